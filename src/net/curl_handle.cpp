@@ -1,0 +1,84 @@
+#include "net/curl_handle.h"
+
+#include "net/service_config.h"
+
+#include <QFile>
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+// System bundle plus the extra CA, so a test CA is trusted without dropping the system's trust.
+const QByteArray& caBundle() {
+    static const QByteArray bundle = [] {
+        QByteArray out;
+        const QString extra = extraCaFile();
+        if (extra.isEmpty())
+            return out;
+        for (const char* path : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
+            QFile f(QString::fromLatin1(path));
+            if (f.open(QIODevice::ReadOnly)) {
+                out += f.readAll();
+                out += '\n';
+                break;
+            }
+        }
+        QFile f(extra);
+        if (f.open(QIODevice::ReadOnly))
+            out += f.readAll();
+        return out;
+    }();
+    return bundle;
+}
+
+} // namespace
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        (void)caBundle();
+    });
+}
+
+Timeouts& timeouts() {
+    static Timeouts t;
+    return t;
+}
+
+CurlHandle makeCurlHandle(const QByteArray& url, TransferKind kind) {
+    globalInit();
+    CurlHandle h(curl_easy_init());
+    if (!h)
+        return h;
+    CURL* c = h.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts().connectSeconds);
+    // Each request on a new connection, as the service has always been spoken to.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    if (kind == TransferKind::Post) {
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, timeouts().postTotalSeconds);
+    } else {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, timeouts().lowSpeedBytesPerSecond);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeouts().lowSpeedSeconds);
+    }
+    const QByteArray& bundle = caBundle();
+    if (!bundle.isEmpty()) {
+        curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()),
+                       CURL_BLOB_NOCOPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    return h;
+}
+
+} // namespace net

@@ -1,0 +1,70 @@
+#include "net/http_client.h"
+
+#include "net/curl_handle.h"
+
+namespace net {
+
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+} // namespace
+
+QByteArray encodeForm(const std::vector<std::pair<QString, QString>>& fields) {
+    QByteArray out;
+    for (const auto& [name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+HttpResult post(const HttpRequest& request) {
+    HttpResult result;
+    const QByteArray url = request.url.toEncoded();
+    if (request.url.scheme() != QLatin1String("https")) {
+        result.error = QStringLiteral("only https addresses are allowed: %1").arg(request.url.toString());
+        return result;
+    }
+    CurlHandle h = makeCurlHandle(url, TransferKind::Post);
+    if (!h) {
+        result.error = QStringLiteral("curl_easy_init failed");
+        return result;
+    }
+    CURL* c = h.get();
+    const QByteArray body = request.isJson ? request.jsonBody : encodeForm(request.fields);
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Accept: */*");
+    headers = curl_slist_append(headers, request.isJson ? "Content-Type: application/json"
+                                                        : "Content-Type: application/x-www-form-urlencoded");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    QByteArray answer;
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    char errbuf[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+
+    const CURLcode rc = curl_easy_perform(c);
+    curl_slist_free_all(headers);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    if (rc != CURLE_OK) {
+        result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        return result;
+    }
+    if (result.status >= 400) {
+        result.error = QStringLiteral("HTTP %1").arg(result.status);
+        return result;
+    }
+    result.ok = true;
+    result.body = QString::fromUtf8(answer);
+    return result;
+}
+
+} // namespace net
