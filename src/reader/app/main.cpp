@@ -1,10 +1,59 @@
+#include "annotations/notes_form.h"
+#include "app/reader_context.h"
+#include "books/form_download.h"
+#include "net/curl_handle.h"
+#include "platform/password_store.h"
+#include "platform/process_starter.h"
+#include "platform/qt_prompts.h"
+#include "search/form_search.h"
+#include "ui/form_main.h"
+#include "ui/form_splash.h"
+#include "ui/icon_font.h"
+#include "ui/pictures.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+namespace {
+
+// Runs before any window exists: the pictures and the icon font.
+void InitializeMain() {
+    pictures::load();
+    iconfont::registerFont();
+}
+
+void FinalizeMain() {
+    iconfont::removeFont();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    net::globalInit();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("TOLVA eResource"));
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("miravesta"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TOLVA eResource"));
+    InitializeMain();
+
+    QtPrompts prompts;
+    KeyringPasswordStore passwords;
+    QtProcessStarter starter;
+    ReaderContext ctx;
+    ctx.prompts = &prompts;
+    ctx.passwords = &passwords;
+    ctx.starter = &starter;
+
+    int rc = 0;
+    {
+        FormSplash splash;
+        splash.showNow();
+        FormMain formMain(ctx, &splash);
+        FormDownload formDownload;
+        FormSearch formSearch;
+        NotesF notes;
+        formMain.showMaximized();
+        rc = QApplication::exec();
+    }
+    FinalizeMain();
+    return rc;
 }

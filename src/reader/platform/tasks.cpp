@@ -1,0 +1,9 @@
+#include "platform/tasks.h"
+
+namespace tasks {
+
+QThreadPool* sharedPool() {
+    return QThreadPool::globalInstance();
+}
+
+} // namespace tasks

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Raised by every failing database call; what() carries SQLite's own message.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class Statement;
+
+// One SQLite connection. Each thread opens its own; WAL and a busy time-out let the GUI thread
+// and the workers share the file.
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating a missing file); throws DbError.
+    static Database open(const QString& path, int busyTimeoutMs = 10000);
+
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    void close();
+
+    // Runs SQL text that may hold several statements, one after another.
+    void exec(const QString& sql);
+    Statement prepare(const QString& sql);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// A prepared statement with positional parameters written ":0", ":1", ... in the SQL text.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const QString& text);
+    Statement& bind(int index, qint64 value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
+    Statement& bindNull(int index);
+
+    // Steps once; true while a row is there.
+    bool step();
+    // Steps to the end.
+    void exec();
+    void reset();
+
+    int columnCount() const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+
+private:
+    int parameter(int index) const;
+    [[noreturn]] void fail(const char* what) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString sql_;
+};
+
+// Rolls back unless committed. BEGIN IMMEDIATE for writers, so a busy database is waited for
+// up front instead of failing half-way.
+class Transaction {
+public:
+    explicit Transaction(Database& db, bool immediate = true);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};

@@ -1,0 +1,27 @@
+#include "store/schema.h"
+
+#include "store/database.h"
+
+namespace schema {
+
+const char* const kCreateUser =
+    R"(CREATE TABLE "user"( "id_user" INTEGER, "username" TEXT ,"pwd" TEXT,"logged" INTEGER,"level" INTEGER,PRIMARY KEY("id_user"));)";
+const char* const kCreateAnotasi =
+    R"(CREATE TABLE IF NOT EXISTS anotasi(  "id_an" INTEGER, "id_user" INTEGER , "id_buku" INTEGER,"page_index" INTEGER,"an_type" INTEGER , "an_left" INTEGER,"an_top" INTEGER,"an_right" INTEGER,"an_bottom" INTEGER,"p_left" INTEGER, "p_top" INTEGER, "p_right" INTEGER,"p_bottom" INTEGER,PRIMARY KEY("id_an") );)";
+const char* const kCreateAnotasiComment =
+    R"(CREATE TABLE IF NOT EXISTS "anotasi_comment" ("id_text" INTEGER, "id_user" INTEGER, "id_buku" INTEGER, "page_index" INTEGER, "text_comment" TEXT, "an_left" INTEGER, "an_top" INTEGER, "an_right" INTEGER,"an_bottom" INTEGER,"font_color" TEXT, "font_name" TEXT, "font_size" INTEGER,"font_style" TEXT,"p_left" INTEGER, "p_top" INTEGER, "p_right" INTEGER, "p_bottom" INTEGER, PRIMARY KEY("id_text"));)";
+const char* const kCreatePageBookmark =
+    R"(CREATE TABLE IF NOT EXISTS "page_bookmark"(id_bookmark INTEGER,id_user INTEGER, id_buku INTEGER, page_index INTEGER, PRIMARY KEY("id_bookmark"));)";
+const char* const kCreateJqv =
+    R"(CREATE TABLE IF NOT EXISTS "_jqv"( "id_jqv" INTEGER,"name" TEXT,"added" TEXT,PRIMARY KEY("id_jqv"));)";
+const char* const kCreatePage =
+    R"(CREATE TABLE IF NOT EXISTS "_page"("id_page" INTEGER,"id_buku" INTEGER,"page_index" INTEGER,"page_txt" TEXT,PRIMARY KEY("id_page"));)";
+
+void create(Database& db, bool newFile) {
+    if (newFile)
+        db.exec(QString::fromUtf8(kCreateUser));
+    for (const char* sql : {kCreateAnotasi, kCreateAnotasiComment, kCreatePageBookmark, kCreateJqv, kCreatePage})
+        db.exec(QString::fromUtf8(sql));
+}
+
+} // namespace schema

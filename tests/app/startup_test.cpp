@@ -1,0 +1,99 @@
+#include "app/device_id.h"
+#include "app/reader_context.h"
+#include "app/startup.h"
+#include "store/schema.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList tables(Database& db) {
+    QStringList out;
+    Statement q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    while (q.step())
+        out << q.text(0);
+    return out;
+}
+
+QStringList columns(Database& db, const QString& table) {
+    QStringList out;
+    Statement q = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:0) ORDER BY cid"));
+    q.bind(0, table);
+    while (q.step())
+        out << q.text(0);
+    return out;
+}
+
+TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
+    testsupport::TempHome home;
+    ReaderContext ctx;
+    makeFoldersStep(ctx);
+    deviceIdStep(ctx);
+    databaseStep(ctx);
+
+    const QString base = home.dataHome() + QStringLiteral("/miravesta");
+    EXPECT_EQ(ctx.folders.BaseFolder, base);
+    EXPECT_EQ(ctx.folders.DataFolder, base + QStringLiteral("/MIRAVESTA/Data"));
+    EXPECT_EQ(ctx.folders.ContentFolder, base + QStringLiteral("/MIRAVESTA/Content"));
+    for (const QString& f : {ctx.folders.BaseFolder, ctx.folders.RootFolder, ctx.folders.DataFolder, ctx.folders.ContentFolder}) {
+        QFileInfo info(f);
+        EXPECT_TRUE(info.isDir()) << f.toStdString();
+        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+            << f.toStdString();
+    }
+    EXPECT_EQ(ctx.DatabaseFile, ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
+    EXPECT_EQ(tables(ctx.UniCon), (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("anotasi"),
+                                               QStringLiteral("anotasi_comment"), QStringLiteral("page_bookmark"),
+                                               QStringLiteral("user")}));
+    // Rows are read and uploaded by column position, so the order is part of the format.
+    EXPECT_EQ(columns(ctx.UniCon, QStringLiteral("anotasi_comment")).join(u','),
+              QStringLiteral("id_text,id_user,id_buku,page_index,text_comment,an_left,an_top,an_right,an_bottom,"
+                             "font_color,font_name,font_size,font_style,p_left,p_top,p_right,p_bottom"));
+}
+
+TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
+    testsupport::TempHome home;
+    QString dbFile;
+    {
+        ReaderContext ctx;
+        makeFoldersStep(ctx);
+        deviceIdStep(ctx);
+        dbFile = ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId;
+        // An older file: no user table, one bookmark.
+        Database db = Database::open(dbFile);
+        db.exec(QString::fromUtf8(schema::kCreatePageBookmark));
+        db.exec(QStringLiteral("INSERT INTO page_bookmark(id_user,id_buku,page_index) VALUES(1,2,3);"));
+    }
+    ReaderContext ctx;
+    makeFoldersStep(ctx);
+    deviceIdStep(ctx);
+    databaseStep(ctx);
+    const QStringList t = tables(ctx.UniCon);
+    EXPECT_FALSE(t.contains(QStringLiteral("user")));
+    EXPECT_EQ(t.size(), 5);
+    Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.integer(0), 3);
+}
+
+TEST(Startup, DatabaseStepFailsWhenTheDataFolderIsMissing) {
+    testsupport::TempHome home;
+    ReaderContext ctx;
+    ctx.folders.DataFolder = home.path() + QStringLiteral("/no/such/folder");
+    ctx.DeviceId = QStringLiteral("0000ABCD");
+    EXPECT_THROW(databaseStep(ctx), DbError);
+}
+
+TEST(DeviceId, EightUpperCaseHexDigitsZeroPadded) {
+    EXPECT_EQ(formatDeviceId(0), QStringLiteral("00000000"));
+    EXPECT_EQ(formatDeviceId(0xabcu), QStringLiteral("00000ABC"));
+    EXPECT_EQ(formatDeviceId(0xffffffffu), QStringLiteral("FFFFFFFF"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(readDeviceId()).hasMatch());
+    EXPECT_EQ(readDeviceId(), readDeviceId());
+}
+
+} // namespace
