@@ -1,0 +1,61 @@
+#pragma once
+
+#include "annotations/annotation_rect.h"
+
+#include <QFont>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Database;
+class QPainter;
+
+namespace annot {
+
+// Draws the stored annotations of one page over the page a view has just painted and writes
+// every row back against the current page rectangle, so the rows always describe the last
+// painting.
+class AnnotationPainter {
+public:
+    struct Page {
+        QString bookId;
+        QString userId;
+        int pageIndex = 0;
+        AnnRect pageRect; // where the page is drawn now, in view pixels
+    };
+    struct Outcome {
+        int highlightsDrawn = 0;
+        int notesDrawn = 0;
+        int rowsWritten = 0;
+        // The font of the last note drawn: the canvas font the next note is measured in.
+        std::optional<QFont> lastNoteFont;
+    };
+
+    // `report` is called with a user text for each failure, once per kind of failure: a paint runs
+    // again at every scroll, and a message at every repaint would trap the user.
+    explicit AnnotationPainter(std::function<void(const QString&)> report = {});
+
+    Outcome paint(QPainter& painter, Database& db, const Page& page);
+
+    // A font whose character cell, internal leading included, is `cellHeight` pixels high.
+    QFont cellFont(const QString& family, int styleBits, int cellHeight);
+
+private:
+    void fail(const QString& key, const QString& text);
+
+    std::function<void(const QString&)> report_;
+    QSet<QString> reported_;
+    QHash<QString, qreal> cellRatio_; // cell height per pixel of em size, by family and style
+    QHash<QString, QFont> fontCache_;
+};
+
+// A note is drawn and measured on one line: line breaks take the place of blanks.
+QString oneLine(const QString& text);
+
+// The failure texts the painting reports.
+QString paintDatabaseFailureText();
+QString paintColorFailureText(const QString& colorText);
+
+} // namespace annot
