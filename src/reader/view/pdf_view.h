@@ -25,6 +25,12 @@ namespace view {
 // paintPage() hook, then the transient overlay. Without a loaded document only the background is
 // painted and neither the hook nor the overlay runs.
 //
+// Keys (while the view has the focus): PageDown/PageUp and Down/Up scroll and, at the end of the
+// scroll, move to the next page (shown from its top) or the previous page (shown from its bottom);
+// Right/Left scroll sideways and page the same way; Home/End show the first/last page. The wheel
+// scrolls, and one notch against the top or bottom end pages. A change of scale or size keeps the
+// middle of the viewport over the same spot of the page.
+//
 // Rendering: the current page is rendered once per (page, scale, size, device pixel ratio) into
 // an image that every later paint reuses, so scrolling and hook drawing cost no rendering.
 class PdfView : public QAbstractScrollArea {
