@@ -71,7 +71,6 @@ function $(selector) {
     }
   };
 }
-function baca(id) { alert("BACA|" + id); }
 )";
 
 QString page(const QString& title, const QString& nav, const QString& content, const QString& onLoad) {
@@ -94,7 +93,7 @@ QString catalogueHtml(const Catalogue& catalogue) {
     QString out = QStringLiteral("<h2>Katalog Buku</h2><div class=\"books\">");
     for (const Book& b : catalogue.books) {
         out += QStringLiteral("<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
-                              "%6 halaman</p><button id=\"baca-%1\" onclick=\"baca(%1)\">Baca</button></div>")
+                              "%6 halaman</p><button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button></div>")
                    .arg(b.id)
                    .arg(html(b.title), html(b.author), html(b.publisher), html(b.year))
                    .arg(b.pageTotal);
