@@ -2,13 +2,16 @@
 
 #include "app/reader_context.h"
 #include "app/startup.h"
+#include "books/reader_area.h"
 #include "platform/process_starter.h"
 #include "platform/prompts.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
+#include "ui/image_button.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -34,6 +37,10 @@ FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
     auto* readerLayout = new QVBoxLayout(Panel2);
     readerLayout->setContentsMargins(0, 0, 0, 0);
     readerLayout->setSpacing(0);
+    readerArea_ = new ReaderArea(ctx_, Panel2);
+    readerLayout->addWidget(readerArea_);
+    connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
+    connect(readerArea_->btnFullScreen, &ImageButton::clicked, this, &FormMain::btnFullScreenClick);
 
     areas_->addWidget(Panel2);
     areas_->addWidget(Panel1);
@@ -76,6 +83,33 @@ void FormMain::bringPortalToFront() {
 
 void FormMain::bringReaderToFront() {
     areas_->setCurrentWidget(Panel2);
+}
+
+void FormMain::btnFullScreenClick() {
+    FullScreenOn = !FullScreenOn;
+    FullScreen();
+}
+
+void FormMain::FullScreen() {
+    // Decided by the frame, not by FullScreenOn, so the two cannot drift apart.
+    if (!(windowFlags() & Qt::FramelessWindowHint)) {
+        SavedWindowState = windowState();
+        SavedBounds = geometry();
+        QScreen* monitor = screen();
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        // The monitor's whole area, over any panel of the desktop.
+        showFullScreen();
+        if (monitor)
+            setGeometry(monitor->geometry());
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        if (SavedWindowState & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            showNormal();
+            setGeometry(SavedBounds);
+        }
+    }
 }
 
 bool FormMain::portalInFront() const {

@@ -5,6 +5,7 @@
 
 struct ReaderContext;
 class QStackedWidget;
+class ReaderArea;
 
 // The reader's main window: the portal area (Panel1) and the reader area (Panel2) on top of
 // each other, and the start-up steps that run while the splash shows.
@@ -23,6 +24,14 @@ public:
 
     QWidget* Panel1 = nullptr; // the portal area
     QWidget* Panel2 = nullptr; // the reader area
+
+    // The reader area in Panel2: the open books, their tabs and tool bars.
+    ReaderArea* readerArea() const { return readerArea_; }
+
+    // Full screen over the nearest monitor, and back to the framed window.
+    bool FullScreenOn = false;
+    void FullScreen();
+    void btnFullScreenClick();
 
     void bringPortalToFront();
     void bringReaderToFront();
@@ -44,6 +53,9 @@ private:
     QPointer<QWidget> splash_;
     Options options_;
     QStackedWidget* areas_ = nullptr;
+    ReaderArea* readerArea_ = nullptr;
+    QRect SavedBounds;
+    Qt::WindowStates SavedWindowState;
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// What opening and closing a tab asks of the annotation sync. The defaults do nothing, so the
+// tabs work before the sync exists.
+class AnnotationHooks {
+public:
+    virtual ~AnnotationHooks() = default;
+    // GUI thread, while a tab opens: starts the download of the book's annotations. The task it
+    // starts must not be dropped by any later pool change.
+    virtual void getAnotasi(const QString& idkonten) { (void)idkonten; }
+    // Close task's worker thread: true when the book has local annotations to upload.
+    virtual bool HasAnnotations(const QString& bookId) {
+        (void)bookId;
+        return false;
+    }
+    // Close task's worker thread, after HasAnnotations said true; reports its own failures.
+    virtual void UploadAnnotations(const QString& bookId) { (void)bookId; }
+};
+
+// What opening a tab asks of the page-text index. GUI thread only.
+class IndexHooks {
+public:
+    virtual ~IndexHooks() = default;
+    virtual bool IsBookIndexed(const QString& bookId) {
+        (void)bookId;
+        return true;
+    }
+    // Starts a build of the book's page texts from the file unless the book is indexed.
+    virtual void IndexingPage(const QString& bookId, const QString& filePath) {
+        (void)bookId;
+        (void)filePath;
+    }
+};
