@@ -165,6 +165,7 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
         p.setPen(QPen(QColor(0, 0, 255), 1));
         p.drawRect(AnnRect{box.left, box.top, box.left + width + 2, box.top + height}.outline());
         outcome.lastNoteFont = font;
+        outcome.lastNoteColor = toQColor(*color);
         ++outcome.notesDrawn;
     }
     p.restore();

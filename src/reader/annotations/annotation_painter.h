@@ -2,6 +2,7 @@
 
 #include "annotations/annotation_rect.h"
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QSet>
@@ -31,6 +32,7 @@ public:
         int rowsWritten = 0;
         // The font of the last note drawn: the canvas font the next note is measured in.
         std::optional<QFont> lastNoteFont;
+        QColor lastNoteColor;
     };
 
     // `report` is called with a user text for each failure, once per kind of failure: a paint runs

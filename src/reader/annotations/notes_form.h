@@ -1,10 +1,89 @@
 #pragma once
 
-#include <QWidget>
+#include "annotations/annotation_rect.h"
+#include "annotations/font_chooser.h"
+#include "annotations/note_font.h"
 
-// The note window: the text and font of a note pinned to a page.
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+struct ReaderContext;
+
+namespace view {
+class PdfView;
+}
+
+// The note window: the user types a note after dragging its place on a page in text-note mode.
+// "Simpan" draws the note on the page at once and stores its frame row and the note row; "Batal"
+// drops the text; "Font" picks the note's font. Shown without blocking, hidden again by a press
+// on a page.
 class NotesF : public QWidget {
     Q_OBJECT
 public:
+    // Inserts one rectangle row (book id, page index, type, page rectangle, box) and reports its
+    // own failure.
+    using RectangleSaver = std::function<void(const QString&, int, int, annot::AnnRect, annot::AnnRect)>;
+
     explicit NotesF(QWidget* parent = nullptr);
+    ~NotesF() override;
+
+    // The collaborators, given once the main window stands.
+    void setup(ReaderContext& ctx, RectangleSaver saveRectangle);
+    void setFontChooser(std::unique_ptr<annot::FontChooser> chooser);
+
+    // The hand-over from the end of a note drag.
+    QPointer<view::PdfView> NoteView;
+    annot::AnnRect NoteRect; // only its left and top, where the drag started, place the note
+    int NotePageIndex = 0;
+    QString NoteBookId;
+    // What a note stores when its view's tab was closed while the window was open.
+    annot::AnnRect NotePageRect;
+    annot::CanvasFont NoteCanvasFont;
+    void handOver(view::PdfView* view, annot::AnnRect rect, const QString& bookId);
+
+    // The four font values Simpan hands to SimpanText.
+    QString NoteFontName;
+    int NoteFontSize = 0;
+    QString NoteFontColor;
+    QString NoteFontStyle;
+
+    void Button1Click(); // Simpan
+    void Button2Click(); // Batal
+    void Button4Click(); // Font
+    void SimpanText(const QString& idBukuDipakai, int pageIndex, int ann_type, annot::AnnRect page_rect,
+                    annot::AnnRect an_rect, const QString& Text_Comment);
+
+    // The rich edit's font: the font every later note is stored with.
+    const annot::NoteFont& editorFont() const { return editorFont_; }
+
+    QWidget* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    // Pressing any bare part of the window, the title strip included, moves the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setEditorFont(const annot::NoteFont& font);
+
+    ReaderContext* ctx_ = nullptr;
+    RectangleSaver saveRectangle_;
+    std::unique_ptr<annot::FontChooser> chooser_;
+    annot::NoteFont editorFont_;
+    annot::NoteFont dialogFont_; // the dialog opens with the font last chosen in it
+    bool moving_ = false;
+    QPoint grab_;
 };

@@ -1,3 +1,4 @@
+#include "annotations/annotation_controller.h"
 #include "annotations/notes_form.h"
 #include "app/reader_context.h"
 #include "books/form_download.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         FormDownload formDownload;
         FormSearch formSearch;
         NotesF notes;
+        AnnotationController annotations(ctx, *formMain.readerArea(), notes);
         formMain.showMaximized();
         rc = QApplication::exec();
     }

@@ -1,0 +1,218 @@
+#include "annotations/annotation_controller.h"
+
+#include "annotations/annotation_store.h"
+#include "annotations/note_font.h"
+#include "annotations/notes_form.h"
+#include "app/reader_context.h"
+#include "books/reader_area.h"
+#include "platform/prompts.h"
+#include "ui/image_button.h"
+#include "view/pdf_view.h"
+
+#include <QPainter>
+#include <QTabWidget>
+#include <QTimer>
+
+using annot::AnnRect;
+using annot::AnnotationSwitches;
+using annot::SwitchButton;
+
+namespace {
+
+const QString kOn = QStringLiteral("1");
+const QString kOff = QStringLiteral("0");
+
+AnnotationSwitches switchesOf(const OpenBook& b) {
+    return {OpenBook::isOn(b.ViewFlag), OpenBook::isOn(b.SquareFlag), OpenBook::isOn(b.TextFlag)};
+}
+
+// The book of the tab that holds the view, which need not be the active one.
+const OpenBook* bookOfView(ReaderArea& area, const view::PdfView* v) {
+    for (int i = 0; i < area.PageControl1->count() && i < area.OpenBooks().size(); ++i)
+        if (area.PageControl1->widget(i)->isAncestorOf(v))
+            return &area.OpenBooks()[i];
+    return nullptr;
+}
+
+} // namespace
+
+AnnotationController::AnnotationController(ReaderContext& ctx, ReaderArea& area, NotesF& notes, QObject* parent)
+    : QObject(parent), ctx_(ctx), area_(area), notes_(notes), painter_([this](const QString& text) {
+          // Shown after the paint that found it, never from inside a paint.
+          Prompts* prompts = ctx_.prompts;
+          QTimer::singleShot(0, this, [prompts, text] { prompts->warn(text); });
+      }) {
+    connect(area.btnSquare, &ImageButton::clicked, this, &AnnotationController::btnSquareClick);
+    connect(area.btnText, &ImageButton::clicked, this, &AnnotationController::btnTextClick);
+    connect(area.btnView, &ImageButton::clicked, this, &AnnotationController::btnViewClick);
+    connect(area.btnHapusAnotasi, &ImageButton::clicked, this, &AnnotationController::btnHapusAnotasiClick);
+    connect(&area, &ReaderArea::PDFViewMouseDown, this, &AnnotationController::PDFViewMouseDown);
+    connect(&area, &ReaderArea::PDFViewMouseMove, this, &AnnotationController::PDFViewMouseMove);
+    connect(&area, &ReaderArea::PDFViewMouseUp, this, &AnnotationController::PDFViewMouseUp);
+    connect(&area, &ReaderArea::PDFViewPagePaint, this, &AnnotationController::PDFViewPagePaint, Qt::DirectConnection);
+    notes.setup(ctx, [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
+        SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
+    });
+}
+
+void AnnotationController::btnSquareClick() { toggle(SwitchButton::Square); }
+void AnnotationController::btnTextClick() { toggle(SwitchButton::Text); }
+void AnnotationController::btnViewClick() { toggle(SwitchButton::View); }
+
+void AnnotationController::toggle(SwitchButton button) {
+    OpenBook* book = area_.activeBook();
+    if (!book)
+        return;
+    const AnnotationSwitches before = switchesOf(*book);
+    const annot::ToggleResult r = annot::toggleSwitch(before, button);
+    book->ViewFlag = r.switches.view ? kOn : kOff;
+    book->SquareFlag = r.switches.square ? kOn : kOff;
+    book->TextFlag = r.switches.text ? kOn : kOff;
+    auto show = [](ImageButton* b, const QString& base, bool on) { b->setPicture(base + (on ? kOn : kOff)); };
+    if (button == SwitchButton::Square || before.square != r.switches.square)
+        show(area_.btnSquare, QStringLiteral("square"), r.switches.square);
+    if (button == SwitchButton::Text || before.text != r.switches.text)
+        show(area_.btnText, QStringLiteral("text"), r.switches.text);
+    if (button == SwitchButton::View || before.view != r.switches.view) {
+        show(area_.btnView, QStringLiteral("view"), r.switches.view);
+        area_.setCurrentView(area_.GetActivePdfView());
+    }
+    if (r.repaint)
+        if (view::PdfView* v = area_.CurrentView())
+            v->repaintNow();
+}
+
+void AnnotationController::drawBand(view::PdfView* v) {
+    const QRect band = dragRect_.outline();
+    v->setTransientOverlay([band](QPainter& p) {
+        // A dotted frame that inverts what lies under it, like a focus rectangle.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(band);
+    });
+}
+
+void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+    const OpenBook* book = area_.activeBook();
+    if (!book || button != Qt::LeftButton)
+        return;
+    if (notes_.isVisible())
+        notes_.hide();
+    if (!OpenBook::isOn(book->SquareFlag) && !OpenBook::isOn(book->TextFlag))
+        return;
+    view::PdfView* v = area_.GetActivePdfView();
+    if (!v)
+        return;
+    area_.setCurrentView(v);
+    dragging_ = true;
+    dragRect_ = {pos.x(), pos.y(), pos.x(), pos.y()};
+    dragStartX_ = pos.x();
+    dragStartY_ = pos.y();
+    drawBand(v);
+}
+
+void AnnotationController::PDFViewMouseMove(view::PdfView*, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+    if (!area_.activeBook())
+        return;
+    area_.readingState().mouseMovedOverPage();
+    if (!dragging_)
+        return;
+    dragRect_.right = pos.x();
+    dragRect_.bottom = pos.y();
+    if (view::PdfView* v = area_.CurrentView())
+        drawBand(v);
+}
+
+void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+    if (button != Qt::LeftButton || !dragging_)
+        return;
+    dragging_ = false;
+    QPointer<view::PdfView> v = area_.CurrentView();
+    const OpenBook* book = area_.activeBook();
+    if (!v || !book)
+        return;
+    const quint64 token = book->Token;
+    const QString bookId = book->BookId;
+    const AnnRect dragged{dragStartX_, dragStartY_, pos.x(), pos.y()};
+
+    if (OpenBook::isOn(book->SquareFlag)) {
+        v->clearTransientOverlay();
+        const PromptAnswer answer = ctx_.prompts->confirm(QStringLiteral("Simpan Box Highlight?"),
+                                                          QStringLiteral("Confirm"), PromptButtons::YesNo);
+        // The question runs the event loop: the tab may have closed meanwhile.
+        if (answer == PromptAnswer::Yes && v) {
+            const QRect clip = v->GetPageRect();
+            const QRect frame = dragged.outline();
+            v->setTransientOverlay([clip, frame](QPainter& p) {
+                p.setClipRect(clip);
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(QColor(255, 0, 0), 2));
+                p.drawRect(frame);
+            });
+            dragRect_ = dragged;
+            dragPageRect_ = AnnRect::fromQRect(clip);
+            SimpanAnnotasiPersegi(bookId, v->pageIndex(), 0, dragPageRect_, dragRect_);
+        }
+        // Each switch-on serves one drag, whatever the answer.
+        const OpenBook* still = area_.activeBook();
+        if (still && still->Token == token && OpenBook::isOn(still->SquareFlag))
+            btnSquareClick();
+    }
+
+    book = area_.activeBook();
+    if (v && book && book->Token == token && OpenBook::isOn(book->TextFlag)) {
+        v->clearTransientOverlay();
+        notes_.handOver(v, dragged, bookId);
+        notes_.show();
+        notes_.raise();
+        btnTextClick();
+    }
+}
+
+void AnnotationController::PDFViewPagePaint(view::PdfView* sender, QPainter* painter, QRect pageRect) {
+    // Each view paints the annotations of its own tab, so a view painting behind another tab
+    // never shows the active book's rows.
+    const OpenBook* book = bookOfView(area_, sender);
+    if (!book || !painter || !OpenBook::isOn(book->ViewFlag))
+        return;
+    const annot::AnnotationPainter::Outcome outcome = painter_.paint(
+        *painter, ctx_.UniCon, {book->BookId, ctx_.user.UserId, sender->pageIndex(), AnnRect::fromQRect(pageRect)});
+    if (outcome.lastNoteFont)
+        annot::setCanvasFont(sender, {*outcome.lastNoteFont, outcome.lastNoteColor});
+}
+
+void AnnotationController::SimpanAnnotasiPersegi(const QString& idkonten, int pageIndex, int ann_type,
+                                                 AnnRect page_rect, AnnRect an_rect) {
+    try {
+        annot::insertRectangleRow(ctx_.UniCon, ctx_.user.UserId, idkonten, pageIndex, ann_type, page_rect, an_rect);
+    } catch (const std::exception&) {
+        ctx_.prompts->warn(QStringLiteral("[E019] - Syntax Error"));
+    }
+}
+
+void AnnotationController::btnHapusAnotasiClick() {
+    if (!area_.activeBook())
+        return;
+    if (ctx_.prompts->confirm(QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"), QStringLiteral("Confirm"),
+                              PromptButtons::OkCancel) != PromptAnswer::Ok)
+        return;
+    // The question runs the event loop: the tab may have closed meanwhile.
+    const OpenBook* book = area_.activeBook();
+    if (!book)
+        return;
+    view::PdfView* v = area_.CurrentView();
+    if (!v)
+        v = area_.GetActivePdfView();
+    if (!v)
+        return;
+    QString failure;
+    try {
+        annot::deletePageAnnotations(ctx_.UniCon, ctx_.user.UserId, book->BookId, v->pageIndex());
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    v->repaintNow();
+    if (!failure.isEmpty())
+        ctx_.prompts->message(failure);
+}
