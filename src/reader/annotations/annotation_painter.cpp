@@ -44,6 +44,7 @@ void drawHighlight(QPainter& p, const AnnRect& box) {
 
 QString oneLine(const QString& text) {
     QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line;
 }

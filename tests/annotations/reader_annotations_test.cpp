@@ -1,0 +1,349 @@
+#include "annot_db.h"
+
+#include "annotations/annotation_controller.h"
+#include "annotations/font_chooser.h"
+#include "annotations/notes_form.h"
+#include "app/reader_context.h"
+#include "books/reader_area.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/image_button.h"
+#include "view/pdf_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QFontMetrics>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using annot::AnnRect;
+using testsupport::ScriptedPrompts;
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QString kUser = QStringLiteral("7");
+
+QString writeBook(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSizeF(14);
+    painter.setFont(font);
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < 20; ++line)
+            painter.drawText(QPointF(40, 60 + line * 24), QStringLiteral("Halaman %1, baris %2 dari sebuah buku").arg(page + 1).arg(line + 1));
+    }
+    painter.end();
+    return path;
+}
+
+class FakeChooser : public annot::FontChooser {
+public:
+    std::optional<annot::NoteFont> answer;
+    int calls = 0;
+    std::optional<annot::NoteFont> choose(const annot::NoteFont&, QWidget*) override {
+        ++calls;
+        return answer;
+    }
+};
+
+class ReaderAnnotationsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The last-page question of every opened book fails at once and quietly.
+        qputenv("MIRAVESTA_SERVICE_URL", "https://127.0.0.1:9");
+    }
+
+    testsupport::TempHome home;
+    annottest::AnnotDb store;
+    ScriptedPrompts prompts;
+    ReaderContext ctx;
+    std::unique_ptr<ReaderArea> area;
+    std::unique_ptr<NotesF> notes;
+    std::unique_ptr<AnnotationController> annotations;
+    FakeChooser* chooser = nullptr;
+    view::PdfView* v = nullptr;
+
+    void SetUp() override {
+        ctx.prompts = &prompts;
+        ctx.user.UserId = kUser;
+        ctx.UniCon = Database::open(store.db.path());
+        area = std::make_unique<ReaderArea>(ctx);
+        area->resize(1000, 800);
+        notes = std::make_unique<NotesF>();
+        auto fake = std::make_unique<FakeChooser>();
+        chooser = fake.get();
+        notes->setFontChooser(std::move(fake));
+        annotations = std::make_unique<AnnotationController>(ctx, *area, *notes);
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        v = openBook(55);
+        ASSERT_NE(v, nullptr);
+        prompts.clear();
+    }
+
+    void TearDown() override {
+        area->waitForLastPageQueries();
+        annotations.reset();
+        notes.reset();
+        area.reset();
+    }
+
+    view::PdfView* openBook(int id) {
+        PendingBook book;
+        book.judul = QStringLiteral("Buku %1").arg(id);
+        book.idbuku = id;
+        book.haltotal = 2;
+        area->prosesJQVFile(book, writeBook(store.dir.filePath(QStringLiteral("book%1.pdf").arg(id))));
+        area->waitForLastPageQueries();
+        QCoreApplication::processEvents();
+        return area->GetActivePdfView();
+    }
+
+    QWidget* vp() const { return v->viewport(); }
+    AnnRect page() const { return AnnRect::fromQRect(v->GetPageRect()); }
+    OpenBook& book() { return *area->activeBook(); }
+
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(vp(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp(), (from + to) / 2);
+        QTest::mouseMove(vp(), to);
+        QTest::mouseRelease(vp(), Qt::LeftButton, {}, to);
+    }
+    QString pageText(const AnnRect& r) const {
+        return QStringLiteral("%1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+    }
+};
+
+struct DragCase {
+    const char* name;
+    QPoint from; // relative to the page's top left
+    QPoint to;
+};
+
+class HighlightDragTest : public ReaderAnnotationsTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
+    area->btnSquare->click();
+    ASSERT_EQ(book().SquareFlag, QStringLiteral("1"));
+    ASSERT_EQ(book().ViewFlag, QStringLiteral("1"));
+    const AnnRect p = page();
+    const QPoint origin(p.left, p.top);
+    const QPoint from = origin + GetParam().from, to = origin + GetParam().to;
+    prompts.answerNext(PromptAnswer::Yes);
+
+    drag(from, to);
+
+    EXPECT_EQ(prompts.entries(),
+              (std::vector<ScriptedPrompts::Entry>{{ScriptedPrompts::Kind::Confirm, QStringLiteral("Simpan Box Highlight?"),
+                                                    QStringLiteral("Confirm")}}));
+    EXPECT_EQ(store.rectangles(), QStringList{QStringLiteral("7 55 0 0 | %1 %2 %3 %4 | %5")
+                                                  .arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y())
+                                                  .arg(pageText(p))});
+    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_EQ(area->btnSquare->picture(), QStringLiteral("square0"));
+    EXPECT_TRUE(v->hasTransientOverlay()); // the red frame, until the next repaint
+    EXPECT_FALSE(annotations->Dragging());
+
+    // The next press starts no drag: each switch-on serves one drag.
+    drag(from, to);
+    EXPECT_EQ(store.rectangles().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, HighlightDragTest,
+                         ::testing::Values(DragCase{"DownRight", {40, 50}, {200, 120}},
+                                           DragCase{"UpLeft", {300, 260}, {120, 90}},
+                                           DragCase{"OffThePage", {100, 100}, {-30, 900}},
+                                           DragCase{"SinglePoint", {60, 60}, {60, 60}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMode) {
+    area->btnSquare->click();
+    prompts.answerNext(PromptAnswer::No);
+    drag({200, 100}, {300, 200});
+    EXPECT_TRUE(store.rectangles().isEmpty());
+    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(v->hasTransientOverlay());
+}
+
+TEST_F(ReaderAnnotationsTest, FailedInsertWarnsOnceAndEndsTheMode) {
+    store.db.exec(QStringLiteral("DROP TABLE anotasi;"));
+    area->btnSquare->click();
+    prompts.answerNext(PromptAnswer::Yes);
+    drag({200, 100}, {300, 200});
+    EXPECT_EQ(prompts.lines().filter(QStringLiteral("[E019] - Syntax Error")).size(), 1);
+    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+}
+
+TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
+    notes->NoteFontName.clear();
+    chooser->answer = annot::NoteFont{QStringLiteral("DejaVu Serif"), 16, annot::colors::clRed,
+                                      annot::FontStyle::Bold | annot::FontStyle::Underline};
+    area->btnText->click();
+    ASSERT_EQ(book().TextFlag, QStringLiteral("1"));
+    const QPoint from(page().left + 50, page().top + 70);
+    drag(from, from + QPoint(80, 40));
+    ASSERT_TRUE(notes->isVisible());
+    EXPECT_EQ(book().TextFlag, QStringLiteral("0"));
+    EXPECT_EQ(notes->NoteBookId, QStringLiteral("55"));
+    EXPECT_EQ(notes->NotePageIndex, 0);
+
+    notes->Button4->click();
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("Catatan"));
+    QTest::keyClick(notes->RichEdit1, Qt::Key_Return);
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("kedua"));
+    v->setPageIndex(1);
+    const AnnRect pageAtSimpan = page();
+    prompts.clear();
+    notes->Button1->click();
+
+    const QFontMetrics fm(chooser->answer->toQFont());
+    const int w = fm.horizontalAdvance(QStringLiteral("Catatan kedua"));
+    const AnnRect box{from.x(), from.y(), from.x() + w + 2, from.y() + fm.height() + 2};
+    EXPECT_EQ(store.rectangles(), QStringList{QStringLiteral("7 55 0 1 | %1 | %2").arg(pageText(box), pageText(pageAtSimpan))});
+    EXPECT_EQ(store.comments(), QStringList{QStringLiteral("7 55 1 Catatan\r\nkedua | %1 | %2 | clRed DejaVu Serif 12 TFTF")
+                                                .arg(pageText(box), pageText(pageAtSimpan))});
+    EXPECT_EQ(prompts.entries(), (std::vector<ScriptedPrompts::Entry>{
+                                     {ScriptedPrompts::Kind::Message, QStringLiteral("Text Tersimpan"), QString()}}));
+    EXPECT_FALSE(notes->isVisible());
+    EXPECT_TRUE(notes->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(v->hasTransientOverlay());
+}
+
+TEST_F(ReaderAnnotationsTest, PressOnThePageHidesTheNoteWindowAndKeepsItsText) {
+    area->btnText->click();
+    drag({300, 300}, {320, 320});
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("belum"));
+    QTest::mouseClick(vp(), Qt::RightButton, {}, {100, 100});
+    EXPECT_TRUE(notes->isVisible());
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, {100, 100});
+    EXPECT_FALSE(notes->isVisible());
+    EXPECT_EQ(notes->RichEdit1->toPlainText(), QStringLiteral("belum"));
+    EXPECT_TRUE(store.comments().isEmpty());
+}
+
+TEST_F(ReaderAnnotationsTest, NoteOfAClosedTabIsStoredWithoutDrawingAndFontTouchesNoView) {
+    area->btnText->click();
+    drag({300, 300}, {320, 320});
+    const AnnRect handedOverPage = page();
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("yatim"));
+    area->btnCloseBookClick();
+    ASSERT_TRUE(notes->NoteView.isNull());
+
+    chooser->answer = annot::NoteFont{};
+    notes->Button4->click();
+    notes->Button1->click();
+
+    EXPECT_EQ(store.rectangles().size(), 1);
+    const QStringList parts = store.comments().value(0).split(QStringLiteral(" | "));
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0], QStringLiteral("7 55 0 yatim"));
+    EXPECT_TRUE(parts[1].startsWith(QStringLiteral("300 300 "))) << parts[1].toStdString();
+    EXPECT_EQ(parts[2], pageText(handedOverPage));
+    EXPECT_FALSE(notes->isVisible());
+}
+
+TEST_F(ReaderAnnotationsTest, BatalStoresNothing) {
+    area->btnText->click();
+    drag({300, 300}, {320, 320});
+    QTest::keyClicks(notes->RichEdit1, QStringLiteral("batal"));
+    notes->Button2->click();
+    EXPECT_TRUE(store.comments().isEmpty());
+    EXPECT_TRUE(store.rectangles().isEmpty());
+    EXPECT_TRUE(notes->RichEdit1->toPlainText().isEmpty());
+    EXPECT_FALSE(notes->isVisible());
+}
+
+TEST_F(ReaderAnnotationsTest, DeleteRemovesThePagesRowsForTheUserAfterOk) {
+    const AnnRect p = page();
+    annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 0, p, {1, 2, 3, 4});
+    annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 1, p, {1, 2, 3, 4});
+    annot::insertCommentRow(store.db, kUser, QStringLiteral("55"), 0, QStringLiteral("x"), p, {1, 2, 3, 4}, {});
+    annot::insertRectangleRow(store.db, QStringLiteral("8"), QStringLiteral("55"), 0, 0, p, {1, 2, 3, 4});
+    annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 1, 0, p, {1, 2, 3, 4});
+
+    prompts.answerNext(PromptAnswer::Cancel);
+    area->btnHapusAnotasi->click();
+    EXPECT_EQ(store.rectangles().size(), 4);
+
+    prompts.answerNext(PromptAnswer::Ok);
+    area->btnHapusAnotasi->click(); // the display is off: it works all the same
+    EXPECT_EQ(store.rectangles(), (QStringList{QStringLiteral("8 55 0 0 | 1 2 3 4 | %1").arg(pageText(p)),
+                                               QStringLiteral("7 55 1 0 | 1 2 3 4 | %1").arg(pageText(p))}));
+    EXPECT_TRUE(store.comments().isEmpty());
+    EXPECT_EQ(prompts.entries().front().text, QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"));
+}
+
+TEST_F(ReaderAnnotationsTest, PaintAfterZoomWritesBackTheCarriedOverBoxes) {
+    const AnnRect p = page();
+    const AnnRect box{p.left + 100, p.top + 80, p.left + 260, p.top + 140};
+    annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 0, p, box);
+
+    v->repaintNow(); // display off: nothing is written
+    EXPECT_EQ(store.rectangles().value(0), QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(box), pageText(p)));
+
+    area->btnView->click();
+    const AnnRect snapped = annot::MapAnnotationRect(p, p, box);
+    EXPECT_EQ(store.rectangles().value(0), QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(snapped), pageText(p)));
+
+    v->setZoomPercentage(200);
+    v->repaintNow();
+    const AnnRect zoomed = page();
+    ASSERT_NE(zoomed, p);
+    EXPECT_EQ(store.rectangles().value(0),
+              QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(annot::MapAnnotationRect(p, zoomed, snapped)), pageText(zoomed)));
+}
+
+TEST_F(ReaderAnnotationsTest, MouseMovementOverAPageCountsAsReading) {
+    area->readingState().IdleSeconds = 40;
+    area->readingState().ReadingStatus = QStringLiteral("0");
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 60), vp()->mapToGlobal(QPointF(50, 60)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp(), &move);
+    EXPECT_EQ(area->readingState().IdleSeconds, 0);
+    EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
+}
+
+TEST_F(ReaderAnnotationsTest, ScreenshotOfAPageWithHighlightsAndNotes) {
+    const AnnRect p = page();
+    const QString b = QStringLiteral("55");
+    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p, {p.left + 30, p.top + 40, p.left + 400, p.top + 90});
+    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p, {p.left + 380, p.top + 300, p.left + 120, p.top + 200});
+    annot::insertCommentRow(store.db, kUser, b, 0, QStringLiteral("Catatan penting"), p,
+                            {p.left + 60, p.top + 420, p.left + 200, p.top + 440},
+                            {QStringLiteral("clBlue"), QStringLiteral("DejaVu Sans"), 10, QStringLiteral("TFFF")});
+    annot::insertCommentRow(store.db, kUser, b, 0, QStringLiteral("miring dan merah"), p,
+                            {p.left + 60, p.top + 500, p.left + 200, p.top + 530},
+                            {QStringLiteral("$000000C0"), QStringLiteral("DejaVu Serif"), 12, QStringLiteral("FTFF")});
+    area->btnView->click();
+    const QImage shot = area->grab().toImage();
+    if (const QString dir = qEnvironmentVariable("MV_ARTIFACTS_DIR"); !dir.isEmpty())
+        shot.save(QDir(dir).filePath(QStringLiteral("annotations-page.png")));
+    // The first highlight's top edge is red where the page was white.
+    const QPoint topEdge = v->viewport()->mapTo(area.get(), QPoint(p.left + 200, p.top + 40));
+    const QColor c = shot.pixelColor(topEdge);
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green(), 60);
+
+    area->btnView->click(); // hidden again: the page shows no frame
+    const QImage hidden = area->grab().toImage();
+    EXPECT_GT(hidden.pixelColor(topEdge).green(), 200);
+}
+
+} // namespace
