@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace annot {
@@ -34,10 +36,20 @@ void writeBack(Database& db, const char* sql, const std::vector<WriteBack>& rows
     }
 }
 
+// Frames are filled as four bands: a page holds hundreds of them, and stroking a wide pen costs
+// many times more. The bands lie `width` pixels wide centred on the edges between the corners.
+void fillFrame(QPainter& p, const AnnRect& box, int width, const QColor& color) {
+    const int l = qMin(box.left, box.right), r = qMax(box.left, box.right);
+    const int t = qMin(box.top, box.bottom), b = qMax(box.top, box.bottom);
+    const int before = width / 2, span = width;
+    p.fillRect(QRect(l - before, t - before, r - l + span, span), color);
+    p.fillRect(QRect(l - before, b - before, r - l + span, span), color);
+    p.fillRect(QRect(l - before, t - before, span, b - t + span), color);
+    p.fillRect(QRect(r - before, t - before, span, b - t + span), color);
+}
+
 void drawHighlight(QPainter& p, const AnnRect& box) {
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(255, 0, 0), 2));
-    p.drawRect(box.outline());
+    fillFrame(p, box, 2, QColor(255, 0, 0));
 }
 
 } // namespace
@@ -56,6 +68,11 @@ QString paintDatabaseFailureText() {
 QString paintColorFailureText(const QString& colorText) {
     return QStringLiteral("A note with the unknown colour \"%1\" cannot be shown.").arg(colorText);
 }
+
+struct AnnotationPainter::LaidOutText {
+    QStaticText text;
+    int width = 0;
+};
 
 AnnotationPainter::AnnotationPainter(std::function<void(const QString&)> report) : report_(std::move(report)) {}
 
@@ -104,24 +121,94 @@ QFont AnnotationPainter::cellFont(const QString& family, int styleBits, int cell
     return font;
 }
 
+namespace {
+
+struct Versions {
+    qint64 data = -1, schema = -1, own = -1;
+};
+
+// What tells whether rows read earlier are still what the tables hold: commits of other
+// connections, schema changes, and this connection's own changes.
+Versions versionsOf(Database& db) {
+    Versions v;
+    Statement data = db.prepare(QStringLiteral("PRAGMA data_version"));
+    if (data.step())
+        v.data = data.integer(0);
+    Statement schema = db.prepare(QStringLiteral("PRAGMA schema_version"));
+    if (schema.step())
+        v.schema = schema.integer(0);
+    v.own = sqlite3_total_changes64(db.handle());
+    return v;
+}
+
+} // namespace
+
+bool AnnotationPainter::load(Database& db, const Page& page) {
+    // Every paint asks the database afresh; only when it reports no change at all since the
+    // last reading of this page are the rows read then used again.
+    const Versions now = versionsOf(db);
+    if (rows_.valid && rows_.db == &db && rows_.bookId == page.bookId && rows_.userId == page.userId &&
+        rows_.pageIndex == page.pageIndex && rows_.dataVersion == now.data && rows_.schemaVersion == now.schema &&
+        rows_.ownChanges == now.own)
+        return true;
+
+    rows_ = PageRows{};
+    // Each table is read on its own, so the rows of one still show when the other cannot be read.
+    bool ok = true;
+    try {
+        rows_.rects = selectPageRectangles(db, page.bookId, page.userId, page.pageIndex);
+    } catch (const DbError&) {
+        ok = false;
+    }
+    try {
+        for (CommentRow& row : selectPageComments(db, page.bookId, page.userId, page.pageIndex)) {
+            Note note;
+            note.color = StringToColor(row.fontColor);
+            note.styleBits = int(TextToFontStyle(row.fontStyle).toInt());
+            note.row = std::move(row);
+            rows_.notes.push_back(std::move(note));
+        }
+    } catch (const DbError&) {
+        ok = false;
+    }
+    if (ok) {
+        rows_.valid = true;
+        rows_.db = &db;
+        rows_.bookId = page.bookId;
+        rows_.userId = page.userId;
+        rows_.pageIndex = page.pageIndex;
+        rows_.dataVersion = now.data;
+        rows_.schemaVersion = now.schema;
+        rows_.ownChanges = now.own;
+    }
+    return ok;
+}
+
+void AnnotationPainter::prepareNote(Note& note, int height) {
+    if (note.height == height && note.laid)
+        return;
+    note.height = height;
+    note.font = cellFont(note.row.fontName, note.styleBits, height);
+    const QString text = oneLine(note.row.text);
+    note.laid = std::make_shared<LaidOutText>();
+    note.laid->text.setText(text);
+    note.laid->text.setTextFormat(Qt::PlainText);
+    note.laid->text.setPerformanceHint(QStaticText::AggressiveCaching);
+    note.laid->text.prepare(QTransform(), note.font);
+    note.laid->width = QFontMetrics(note.font).horizontalAdvance(text);
+}
+
 AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, const Page& page) {
     Outcome outcome;
     // A view without a usable page rectangle would collapse every box of the page to one point.
     if (!isUsablePageRect(page.pageRect))
         return outcome;
 
-    // Each table is read on its own, so the rows of one still show when the other cannot be read.
     bool dbFailed = false;
-    std::vector<RectangleRow> rects;
-    std::vector<CommentRow> notes;
     try {
-        rects = selectPageRectangles(db, page.bookId, page.userId, page.pageIndex);
+        dbFailed = !load(db, page);
     } catch (const DbError&) {
-        dbFailed = true;
-    }
-    try {
-        notes = selectPageComments(db, page.bookId, page.userId, page.pageIndex);
-    } catch (const DbError&) {
+        rows_ = PageRows{};
         dbFailed = true;
     }
 
@@ -129,7 +216,7 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
     p.setRenderHint(QPainter::Antialiasing, false);
 
     std::vector<WriteBack> rectChanges, noteChanges;
-    for (const RectangleRow& row : rects) {
+    for (RectangleRow& row : rows_.rects) {
         if (!isUsablePageRect(row.page))
             continue;
         const AnnRect box = MapAnnotationRect(row.page, page.pageRect, row.box);
@@ -141,32 +228,34 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             rectChanges.push_back({row.id, box});
     }
 
-    for (const CommentRow& row : notes) {
+    const QFont* currentFont = nullptr;
+    for (Note& note : rows_.notes) {
+        const CommentRow& row = note.row;
         if (!isUsablePageRect(row.page))
             continue;
         const AnnRect box = MapAnnotationRect(row.page, page.pageRect, row.box);
         if (changed(row.box, row.page, box, page.pageRect))
             noteChanges.push_back({row.id, box});
 
-        const std::optional<TColor> color = StringToColor(row.fontColor);
-        if (!color) {
+        if (!note.color) {
             fail(QStringLiteral("color|") + row.fontColor, paintColorFailureText(row.fontColor));
             continue;
         }
         const int height = box.bottom - box.top - 2;
-        const QFont font = cellFont(row.fontName, int(TextToFontStyle(row.fontStyle).toInt()), height);
-        const QString text = oneLine(row.text);
-        const QFontMetrics fm(font);
-        const int width = fm.horizontalAdvance(text);
-
-        p.setBrush(Qt::NoBrush);
-        p.setFont(font);
-        p.setPen(toQColor(*color));
-        p.drawText(QPoint(box.left, box.top + fm.ascent()), text);
-        p.setPen(QPen(QColor(0, 0, 255), 1));
-        p.drawRect(AnnRect{box.left, box.top, box.left + width + 2, box.top + height}.outline());
-        outcome.lastNoteFont = font;
-        outcome.lastNoteColor = toQColor(*color);
+        prepareNote(note, height);
+        if (!currentFont || !(*currentFont == note.font)) {
+            p.setFont(note.font);
+            currentFont = &note.font;
+        }
+        const QColor color = toQColor(*note.color);
+        p.setPen(color);
+        // Laid out text is placed by its top left corner: the top of the character cell.
+        p.drawStaticText(QPoint(box.left, box.top), note.laid->text);
+        // A one-pixel frame whose right and bottom edges are exclusive, one pixel inside.
+        fillFrame(p, AnnRect{box.left, box.top, box.left + note.laid->width + 2 - 1, box.top + height - 1}, 1,
+                  QColor(0, 0, 255));
+        outcome.lastNoteFont = note.font;
+        outcome.lastNoteColor = color;
         ++outcome.notesDrawn;
     }
     p.restore();
@@ -178,7 +267,23 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             writeBack(db, kUpdateCommentSql, noteChanges, page.pageRect);
             t.commit();
             outcome.rowsWritten = int(rectChanges.size() + noteChanges.size());
+            // The rows now hold what was just written; the next paint of an unchanged database
+            // starts from there.
+            auto apply = [&](auto& list, const std::vector<WriteBack>& changes, auto rowOf) {
+                size_t k = 0;
+                for (auto& item : list)
+                    if (k < changes.size() && rowOf(item).id == changes[k].id) {
+                        rowOf(item).box = changes[k].box;
+                        rowOf(item).page = page.pageRect;
+                        ++k;
+                    }
+            };
+            apply(rows_.rects, rectChanges, [](RectangleRow& r) -> RectangleRow& { return r; });
+            apply(rows_.notes, noteChanges, [](Note& n) -> CommentRow& { return n.row; });
+            if (rows_.valid)
+                rows_.ownChanges = sqlite3_total_changes64(db.handle());
         } catch (const DbError&) {
+            rows_ = PageRows{};
             dbFailed = true;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "annotations/annotation_rect.h"
+#include "annotations/annotation_store.h"
+#include "annotations/vcl_color.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -45,12 +48,36 @@ public:
     QFont cellFont(const QString& family, int styleBits, int cellHeight);
 
 private:
+    struct LaidOutText;
+    // A note row with what drawing it needs, kept while its height stays the same.
+    struct Note {
+        CommentRow row;
+        std::optional<TColor> color;
+        int styleBits = 0;
+        int height = -1;
+        QFont font;
+        std::shared_ptr<LaidOutText> laid;
+    };
+    // The rows of the page painted last, valid while the database reports no change since.
+    struct PageRows {
+        bool valid = false;
+        const void* db = nullptr;
+        QString bookId, userId;
+        int pageIndex = 0;
+        qint64 dataVersion = -1, schemaVersion = -1, ownChanges = -1;
+        std::vector<RectangleRow> rects;
+        std::vector<Note> notes;
+    };
+
     void fail(const QString& key, const QString& text);
+    bool load(Database& db, const Page& page);
+    void prepareNote(Note& note, int height);
 
     std::function<void(const QString&)> report_;
     QSet<QString> reported_;
     QHash<QString, qreal> cellRatio_; // cell height per pixel of em size, by family and style
     QHash<QString, QFont> fontCache_;
+    PageRows rows_;
 };
 
 // A note is drawn and measured on one line: line breaks take the place of blanks.

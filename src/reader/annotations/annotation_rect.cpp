@@ -8,10 +8,21 @@ namespace annot {
 namespace {
 
 // Nearest integer, halves to the even one (the FPU's default rounding).
+// Nearest integer, halves to the even one. Adding and taking away 2^63 leaves a 64-bit
+// significand no fraction bits, so the hardware rounds to nearest-even right there; glibc's
+// nearbyintl does the same but saves and restores the whole FPU state on every call.
+long double roundHalfEven(long double v) {
+    constexpr long double kShift = 0x1p63L;
+    if (!(v < kShift && v > -kShift))
+        return v; // already whole (or not a number)
+    volatile long double shifted = v >= 0 ? v + kShift : v - kShift;
+    return v >= 0 ? shifted - kShift : shifted + kShift;
+}
+
 // A box absurdly far outside a tiny page is held at the ends of the integer range instead of
 // overflowing.
 qint32 roundEven(long double v) {
-    const long double r = std::nearbyintl(v);
+    const long double r = roundHalfEven(v);
     if (!(r >= -2147483648.0L))
         return std::numeric_limits<qint32>::min();
     if (r > 2147483647.0L)
@@ -28,7 +39,7 @@ qint32 percentOf(qint32 value, qint32 origin, qint64 extent) {
 
 qint32 pixelsOf(qint32 origin, qint64 extent, qint32 percent) {
     const long double unit = static_cast<long double>(extent) / 100.0L;
-    return roundEven(static_cast<long double>(origin) + std::nearbyintl(unit * static_cast<long double>(percent)));
+    return roundEven(static_cast<long double>(origin) + roundHalfEven(unit * static_cast<long double>(percent)));
 }
 
 } // namespace
