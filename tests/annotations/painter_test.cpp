@@ -146,3 +146,26 @@ TEST_F(PainterTest, UnavailableDatabaseIsReportedOnceUntilItWorksAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows painted before are used again only while nothing has changed: a row stored by another
+// connection (a worker's download) or by this one shows at the next paint.
+TEST_F(PainterTest, RowsChangedByAnyConnectionShowAtTheNextPaint) {
+    const AnnRect page{0, 0, 800, 1000};
+    insertRectangleRow(t.db, kUser, kBook, 0, 0, page, {8, 10, 80, 100});
+    EXPECT_EQ(paint(page).highlightsDrawn, 1);
+    EXPECT_EQ(paint(page).highlightsDrawn, 1);
+
+    Database worker = Database::open(t.db.path());
+    insertRectangleRow(worker, kUser, kBook, 0, 0, page, {100, 100, 200, 200});
+    EXPECT_EQ(paint(page).highlightsDrawn, 2);
+
+    insertCommentRow(t.db, kUser, kBook, 0, QStringLiteral("n"), page, {8, 300, 80, 320}, kFont);
+    EXPECT_EQ(paint(page).notesDrawn, 1);
+
+    worker.exec(QStringLiteral("DELETE FROM anotasi;"));
+    EXPECT_EQ(paint(page).highlightsDrawn, 0);
+}
+
+} // namespace
