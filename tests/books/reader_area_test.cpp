@@ -8,6 +8,7 @@
 #include "support/temp_home.h"
 #include "ui/form_main.h"
 #include "ui/image_button.h"
+#include "ui/pictures.h"
 #include "view/pdf_view.h"
 
 #include <QComboBox>
@@ -48,14 +49,18 @@ QString makePdf(const QString& path, int pages) {
     writer.setResolution(72);
     QPainter p(&writer);
     QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(28);
+    f.setPixelSize(11);
     p.setFont(f);
     for (int i = 1; i <= pages; ++i) {
         if (i > 1)
             writer.newPage();
-        p.drawText(QRect(0, 40, 380, 60), Qt::AlignCenter, QStringLiteral("Halaman %1").arg(i));
-        for (int line = 0; line < 14; ++line)
-            p.drawText(QRect(30, 120 + line * 28, 360, 28), Qt::AlignLeft,
+        QFont big(f);
+        big.setPixelSize(20);
+        p.setFont(big);
+        p.drawText(QRect(0, 40, 420, 40), Qt::AlignCenter, QStringLiteral("Halaman %1").arg(i));
+        p.setFont(f);
+        for (int line = 0; line < 24; ++line)
+            p.drawText(QRect(40, 100 + line * 18, 340, 18), Qt::AlignLeft,
                        QStringLiteral("Baris %1 dari halaman %2").arg(line + 1).arg(i));
     }
     return path;
@@ -476,6 +481,9 @@ TEST_F(ReaderTabs, EachTabKeepsItsZoomSelectionAndPage) {
 }
 
 TEST_F(ReaderTabs, HoverPictures) {
+    // The pictures come from resources compiled into a static library.
+    for (const QString& name : pictures::names())
+        EXPECT_FALSE(pictures::get(name).isNull()) << name.toStdString();
     // No tab: the selection switch's hover changes nothing; the bar buttons always swap.
     enter(area->btnSelect);
     EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
