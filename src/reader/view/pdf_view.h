@@ -1,0 +1,204 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QList>
+#include <QPdfDocument>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace view {
+
+// The page view of a book: shows one page of a PDF at a time (the current page) over QPdfDocument.
+//
+// Geometry: everything in "viewport pixels" is in the coordinates of viewport(), the area inside
+// the scroll bars, which is also where the mouse signals report their points. The page is centred
+// when it is smaller than the viewport and scrolls when it is larger.
+//
+// Painting order of every paint: background, page, text selection, search highlights, then the
+// paintPage() hook, then the transient overlay. Without a loaded document only the background is
+// painted and neither the hook nor the overlay runs.
+//
+// Keys (while the view has the focus): PageDown/PageUp and Down/Up scroll and, at the end of the
+// scroll, move to the next page (shown from its top) or the previous page (shown from its bottom);
+// Right/Left scroll sideways and page the same way; Home/End show the first/last page. The wheel
+// scrolls, and one notch against the top or bottom end pages. A change of scale or size keeps the
+// middle of the viewport over the same spot of the page.
+//
+// Rendering: the current page is rendered once per (page, scale, size, device pixel ratio) into
+// an image that every later paint reuses, so scrolling and hook drawing cost no rendering.
+class PdfView : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(int pageIndex READ pageIndex WRITE setPageIndex NOTIFY pageChanged)
+    Q_PROPERTY(ScaleMode scaleMode READ scaleMode WRITE setScaleMode)
+    Q_PROPERTY(int zoomPercentage READ zoomPercentage WRITE setZoomPercentage)
+    Q_PROPERTY(bool allowUserTextSelection READ allowUserTextSelection WRITE setAllowUserTextSelection)
+
+public:
+    enum ScaleMode {
+        smFitAuto,  // the whole page fits the viewport
+        smFitWidth, // the page's width fills the viewport (less the vertical scroll bar when the
+                    // page is then taller than the viewport)
+        smZoom,     // ZoomPercentage of the printed size: points * logicalDpiX() / 72 at 100 %
+    };
+    Q_ENUM(ScaleMode)
+
+    static constexpr int kMinZoom = 10;
+    static constexpr int kMaxZoom = 400;
+
+    struct LoadResult {
+        bool ok = false;
+        QPdfDocument::Error error = QPdfDocument::Error::None;
+        QString message; // why it failed, in English, for logs; empty on success
+        explicit operator bool() const { return ok; }
+    };
+
+    explicit PdfView(QWidget* parent = nullptr);
+    ~PdfView() override;
+
+    // Loads a PDF file synchronously. On success the view shows page 0 at the top; on failure the
+    // view is empty (no document, page 0). Neither emits pageChanged(). Selection and the overlay
+    // are dropped; the search text set by HightlightText() is kept and applied to the new file.
+    LoadResult loadFromFile(const QString& path);
+    bool hasDocument() const;
+    QString fileName() const { return fileName_; } // the loaded file, empty when none
+    QPdfDocument* document() const { return doc_; }
+    int pageCount() const;                 // 0 without a document
+    QSizeF pageSizePoints(int page) const; // empty size for a page that does not exist
+
+    // 0-based page shown. Setting clamps into the document (below 0: first page, beyond the
+    // end: last page) and emits pageChanged() only when the page really changes; without a
+    // document the index stays 0 and nothing is emitted. A new page shows its top.
+    int pageIndex() const { return page_; }
+    void setPageIndex(int page);
+
+    ScaleMode scaleMode() const { return scaleMode_; }
+    void setScaleMode(ScaleMode mode);
+    // Kept in every mode but applied only in smZoom; clamped to [kMinZoom, kMaxZoom].
+    int zoomPercentage() const { return zoom_; }
+    void setZoomPercentage(int percent);
+
+    // When on, a left press and drag selects text of the page. Ctrl+C (Ctrl alone) copies the
+    // selection to the clipboard only while this is on. Switching it off keeps the current
+    // selection. A left press gives the view the keyboard focus whether this is on or not.
+    bool allowUserTextSelection() const { return allowSelection_; }
+    void setAllowUserTextSelection(bool allow);
+    QString selectedText() const { return selText_; } // text as the PDF gives it (lines CR LF)
+    void clearSelection();
+
+    // The rectangle the current page is drawn in, in viewport pixels; it moves with scrolling and
+    // changes with the scale. Empty without a document.
+    QRect GetPageRect() const;
+
+    // Highlights every match of `text` on whatever page is shown, now and after later page changes,
+    // until called with an empty text. Matching ignores case unless `matchCase`; with `wholeWord`
+    // a match must not be preceded or followed by a letter or digit.
+    void HightlightText(const QString& text, bool matchCase, bool wholeWord);
+    QString highlightedText() const { return hlText_; }
+    QList<QRect> highlightBoxes() const; // the current highlights in viewport pixels
+
+    // A drawing shown on top of the page until the view's content next changes. It is painted
+    // after the paintPage() hook in every paint from now on, including repaints the window system
+    // asks for (a window uncovered), and is dropped - never painted again - as soon as any of
+    // these happens: the page changes, the view scrolls, the scale or zoom changes, the view is
+    // resized, the selection or the highlights change, a document is loaded, refresh() or
+    // repaintNow() is called, or another overlay replaces it. Setting an overlay schedules a
+    // repaint, so a caller that sets a new overlay on every mouse move gets a band that follows
+    // the mouse; an overlay set right after saving something stays until the next real change.
+    // The painter is in viewport pixels and unclipped; the function must not touch the view.
+    void setTransientOverlay(std::function<void(QPainter&)> draw);
+    void clearTransientOverlay();
+    bool hasTransientOverlay() const { return bool(overlay_); }
+
+    // Repaints that also drop the transient overlay: refresh() schedules the paint, repaintNow()
+    // paints before it returns. Use these when what the paintPage() hook draws has changed. Both
+    // do nothing when called from inside a paint (from the hook), which would repaint for ever.
+    void refresh();
+    void repaintNow();
+
+    // Number of times a page has been rendered to an image since construction (for tests).
+    int renderCount() const { return renderCount_; }
+
+Q_SIGNALS:
+    void pageChanged(int pageIndex);
+    // Emitted inside paintEvent after the page, the selection and the highlights are drawn, with
+    // the painter of that paint (viewport pixels) and GetPageRect(). Connect with a direct
+    // connection only: the painter is gone when the paint returns. The painter's state is
+    // restored after the hook, so the hook may change pens, clipping and transforms freely.
+    void paintPage(QPainter* painter, QRect pageRect);
+    // The view's own mouse and key events, after its own handling (focus, selection, paging).
+    // Points are in viewport pixels; moves are reported with or without a button held.
+    void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    // A key released while the view has the focus; auto-repeat releases are not reported.
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    enum class ScrollTo { Keep, Top, Bottom };
+
+    void resetDocumentState();
+    void goToPage(int page, ScrollTo where);
+    bool updateLayout(bool keepCentre); // true when the page's size or place may have changed
+    void contentChanged();              // drops the overlay and schedules a paint
+    void ensureRendered();
+    void ensureHighlights() const;
+    void updateSelection(QPointF viewportPos);
+    void setSelection(const QString& text, const QList<QRectF>& boxesPt);
+    void scrollOrPage(Qt::Orientation orientation, int delta);
+    QPointF toPagePoint(QPointF viewportPos) const;
+    QRectF toViewport(const QRectF& pointsRect) const;
+    bool pageBy(int delta, ScrollTo where); // false at either end of the document
+
+    QPdfDocument* doc_ = nullptr;
+    QString fileName_;
+    bool loaded_ = false;
+    int page_ = 0;
+    ScaleMode scaleMode_ = smZoom;
+    int zoom_ = 100;
+    QSize pagePixels_;     // size of the page in viewport pixels at the current scale
+    QSize layoutViewport_; // the viewport size the page was laid out for
+
+    // Rendered page and what it was rendered for.
+    QImage pageImage_;
+    int imagePage_ = -1;
+    QSize imagePixels_;
+    qreal imageDpr_ = 0;
+    int renderCount_ = 0;
+
+    bool allowSelection_ = false;
+    bool selecting_ = false;
+    QPointF selStartPt_;
+    QString selText_;
+    QList<QRectF> selBoxesPt_; // page points, top-left origin
+
+    QString hlText_;
+    bool hlMatchCase_ = false;
+    bool hlWholeWord_ = false;
+    mutable bool hlValid_ = false;
+    mutable QList<QRectF> hlBoxesPt_;
+
+    std::function<void(QPainter&)> overlay_;
+    bool painting_ = false;
+    bool inLayout_ = false;
+    int wheelAtEdge_ = 0; // wheel delta collected against an end of the scroll range
+};
+
+} // namespace view

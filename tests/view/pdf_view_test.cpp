@@ -1,0 +1,531 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "view/pdf_view.h"
+
+using view::PdfView;
+
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Three pages of different sizes, each with one known line of text.
+const char* const kPageTexts[] = {"alpha beta gamma", "betamax delta", "Beta epsilon beta"};
+
+QString writeBookPdf(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setResolution(72); // one unit is one point
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(24);
+    painter.setFont(font);
+    painter.drawText(QPointF(72, 144), QString::fromLatin1(kPageTexts[0]));
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.newPage();
+    painter.drawText(QPointF(48, 96), QString::fromLatin1(kPageTexts[1]));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.newPage();
+    painter.drawText(QPointF(72, 144), QString::fromLatin1(kPageTexts[2]));
+    painter.end();
+    return path;
+}
+
+class PdfViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        bookPath_ = writeBookPdf(dir_->filePath(QStringLiteral("book.pdf")));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // A shown view of 800 x 600 with the book loaded at 100 %.
+    std::unique_ptr<PdfView> shownView(QSize size = QSize(800, 600)) {
+        auto v = std::make_unique<PdfView>();
+        v->resize(size);
+        const PdfView::LoadResult loaded = v->loadFromFile(bookPath_);
+        EXPECT_TRUE(loaded.ok) << loaded.message.toStdString();
+        v->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+        return v;
+    }
+
+    // Lets the scroll area show or hide its bars, which it does by a queued call.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static QImage grabViewport(PdfView& v) {
+        settle();
+        return v.viewport()->grab().toImage();
+    }
+
+    static void sendMouse(PdfView& v, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                          Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent ev(type, QPointF(pos), v.viewport()->mapToGlobal(QPointF(pos)), button, buttons, mods);
+        QApplication::sendEvent(v.viewport(), &ev);
+    }
+
+    static void sendWheel(PdfView& v, int angleY) {
+        const QPointF pos(v.viewport()->rect().center());
+        QWheelEvent ev(pos, v.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v.viewport(), &ev);
+    }
+
+    // The viewport box of a word on the current page, found through the view's own highlighting.
+    static QRect wordBox(PdfView& v, const char* word) {
+        v.HightlightText(QString::fromLatin1(word), true, true);
+        const QList<QRect> boxes = v.highlightBoxes();
+        v.HightlightText(QString(), false, false);
+        EXPECT_EQ(boxes.size(), 1) << word;
+        return boxes.value(0);
+    }
+
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline QString bookPath_;
+};
+
+// --- page index ---
+
+struct PageCase {
+    const char* name;
+    int from;
+    int set;
+    int expected;
+    bool emits;
+};
+
+class PdfViewPageTest : public PdfViewTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PdfViewPageTest, ClampsAndSignalsOnlyRealChanges) {
+    const PageCase& c = GetParam();
+    auto v = shownView();
+    v->setPageIndex(c.from);
+    ASSERT_EQ(v->pageIndex(), c.from);
+    QList<int> emitted;
+    QObject::connect(v.get(), &PdfView::pageChanged, [&](int p) { emitted.append(p); });
+    v->setPageIndex(c.set);
+    EXPECT_EQ(v->pageIndex(), c.expected);
+    EXPECT_EQ(emitted, c.emits ? QList<int>{c.expected} : QList<int>{});
+}
+
+const PageCase kPageCases[] = {
+    {"SamePage", 1, 1, 1, false},
+    {"NextPage", 0, 1, 1, true},
+    {"BelowRangeShowsFirst", 2, -3, 0, true},
+    {"BeyondRangeShowsLast", 0, 99, 2, true},
+    {"BeyondRangeOnLastPage", 2, 3, 2, false},
+    {"BelowRangeOnFirstPage", 0, -1, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewPageTest, ::testing::ValuesIn(kPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- scale modes and geometry ---
+
+TEST_F(PdfViewTest, FitWidthFillsTheViewportWithoutHorizontalScroll) {
+    auto v = shownView();
+    for (int page : {0, 2}) { // portrait (taller than the view) and landscape
+        v->setPageIndex(page);
+        v->setScaleMode(PdfView::smFitWidth);
+        settle();
+        const QRect r = v->GetPageRect();
+        EXPECT_EQ(r.left(), 0) << page;
+        EXPECT_EQ(r.width(), v->viewport()->width()) << page;
+        EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0) << page;
+    }
+    // The portrait page is taller than the view, so the width excludes the vertical bar.
+    v->setPageIndex(0);
+    EXPECT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_EQ(v->GetPageRect().width(), v->width() - v->verticalScrollBar()->width());
+}
+
+TEST_F(PdfViewTest, FitAutoShowsTheWholePageCentred) {
+    auto v = shownView();
+    v->setScaleMode(PdfView::smFitAuto);
+    for (int page : {0, 1, 2}) {
+        v->setPageIndex(page);
+        const QRect r = v->GetPageRect();
+        settle();
+        EXPECT_EQ(v->GetPageRect(), r) << page; // right before the scroll bars catch up too
+        const QRect vp = v->viewport()->rect();
+        EXPECT_TRUE(vp.contains(r)) << page;
+        EXPECT_TRUE(r.width() == vp.width() || r.height() == vp.height()) << page;
+        EXPECT_LE(std::abs(r.center().x() - vp.center().x()), 1) << page;
+        EXPECT_LE(std::abs(r.center().y() - vp.center().y()), 1) << page;
+        EXPECT_EQ(v->verticalScrollBar()->maximum(), 0) << page;
+        EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0) << page;
+    }
+}
+
+TEST_F(PdfViewTest, ZoomIsPrintedSizeAtLogicalDpi) {
+    auto v = shownView(QSize(1400, 950));
+    v->setPageIndex(1); // A5 fits at 100 % and is centred
+    v->setScaleMode(PdfView::smZoom);
+    v->setZoomPercentage(100);
+    const QSizeF pt = v->pageSizePoints(1);
+    settle();
+    const QRect r100 = v->GetPageRect();
+    EXPECT_NEAR(r100.width(), pt.width() * v->logicalDpiX() / 72.0, 1.0);
+    EXPECT_NEAR(r100.height(), pt.height() * v->logicalDpiX() / 72.0, 1.0);
+    EXPECT_LE(std::abs(r100.center().x() - v->viewport()->rect().center().x()), 1);
+
+    v->setZoomPercentage(200);
+    const QRect r200 = v->GetPageRect();
+    EXPECT_NEAR(r200.width(), 2 * r100.width(), 1);
+    EXPECT_NEAR(r200.height(), 2 * r100.height(), 1);
+    EXPECT_EQ(v->zoomPercentage(), 200);
+}
+
+TEST_F(PdfViewTest, ScrollingMovesThePageRect) {
+    auto v = shownView();
+    v->setZoomPercentage(200);
+    v->verticalScrollBar()->setValue(100);
+    v->horizontalScrollBar()->setValue(10);
+    const QRect before = v->GetPageRect();
+    v->verticalScrollBar()->setValue(250);
+    v->horizontalScrollBar()->setValue(50);
+    EXPECT_EQ(v->GetPageRect(), before.translated(-40, -150));
+}
+
+// --- paging with keys and wheel ---
+
+TEST_F(PdfViewTest, KeysAndWheelScrollThenPageAtTheEnds) {
+    auto v = shownView();
+    v->setZoomPercentage(200);
+    QScrollBar* bar = v->verticalScrollBar();
+    bar->setValue(0);
+
+    QTest::keyClick(v.get(), Qt::Key_PageDown);
+    EXPECT_EQ(v->pageIndex(), 0);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+
+    bar->setValue(bar->maximum());
+    QTest::keyClick(v.get(), Qt::Key_PageDown);
+    EXPECT_EQ(v->pageIndex(), 1);
+    EXPECT_EQ(bar->value(), 0);
+
+    QTest::keyClick(v.get(), Qt::Key_Up); // at the top: back to the bottom of the page before
+    EXPECT_EQ(v->pageIndex(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    sendWheel(*v, -120); // at the bottom: next page
+    EXPECT_EQ(v->pageIndex(), 1);
+    sendWheel(*v, -120); // inside the page: scrolls
+    EXPECT_EQ(v->pageIndex(), 1);
+    EXPECT_GT(bar->value(), 0);
+
+    v->setPageIndex(2);
+    bar->setValue(bar->maximum());
+    QTest::keyClick(v.get(), Qt::Key_PageDown); // last page: stays
+    sendWheel(*v, -120);
+    EXPECT_EQ(v->pageIndex(), 2);
+}
+
+// --- text selection and copy ---
+
+struct CopyCase {
+    const char* name;
+    bool allowSelection;
+    Qt::KeyboardModifiers copyModifiers;
+    bool copies;
+};
+
+class PdfViewCopyTest : public PdfViewTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(PdfViewCopyTest, DragSelectsAndCtrlCCopies) {
+    const CopyCase& c = GetParam();
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* v = new PdfView(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    layout->addWidget(v);
+    window.resize(800, 700);
+    ASSERT_TRUE(v->loadFromFile(bookPath_));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    other->setFocus();
+    v->setAllowUserTextSelection(c.allowSelection);
+
+    const QRect alpha = wordBox(*v, "alpha");
+    const QRect gamma = wordBox(*v, "gamma");
+    ASSERT_LT(alpha.right(), gamma.left());
+    const QPoint from(alpha.left() + 2, alpha.center().y());
+    const QPoint to(gamma.right() - 2, gamma.center().y());
+    sendMouse(*v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(*v, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(*v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    sendMouse(*v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+
+    EXPECT_EQ(window.focusWidget(), v); // a left press always takes the focus
+    EXPECT_EQ(v->selectedText().simplified(),
+              c.allowSelection ? QStringLiteral("alpha beta gamma") : QString());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(v, Qt::Key_C, c.copyModifiers);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().simplified(),
+              c.copies ? QStringLiteral("alpha beta gamma") : QStringLiteral("before"));
+}
+
+const CopyCase kCopyCases[] = {
+    {"CtrlCCopies", true, Qt::ControlModifier, true},
+    {"CtrlShiftCDoesNotCopy", true, Qt::ControlModifier | Qt::ShiftModifier, false},
+    {"SelectionOffSelectsNothing", false, Qt::ControlModifier, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewCopyTest, ::testing::ValuesIn(kCopyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfViewTest, MouseAndKeyEventsAreReportedInViewportPixels) {
+    auto v = shownView();
+    QStringList seen;
+    QObject::connect(
+        v.get(), &PdfView::mousePressed, [&](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+            seen << QStringLiteral("press %1 %2 %3,%4").arg(int(b)).arg(int(m)).arg(p.x()).arg(p.y());
+        });
+    QObject::connect(v.get(), &PdfView::mouseMoved, [&](Qt::MouseButtons b, Qt::KeyboardModifiers, QPoint p) {
+        seen << QStringLiteral("move %1 %2,%3").arg(int(b)).arg(p.x()).arg(p.y());
+    });
+    QObject::connect(v.get(), &PdfView::mouseReleased,
+                     [&](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
+                         seen << QStringLiteral("release %1 %2,%3").arg(int(b)).arg(p.x()).arg(p.y());
+                     });
+    QObject::connect(v.get(), &PdfView::keyReleased, [&](int key, Qt::KeyboardModifiers m) {
+        seen << QStringLiteral("key %1 %2").arg(key, 0, 16).arg(int(m));
+    });
+    sendMouse(*v, QEvent::MouseMove, QPoint(5, 6), Qt::NoButton, Qt::NoButton);
+    sendMouse(*v, QEvent::MouseButtonPress, QPoint(10, 20), Qt::RightButton, Qt::RightButton,
+              Qt::ShiftModifier);
+    sendMouse(*v, QEvent::MouseButtonRelease, QPoint(30, 40), Qt::RightButton, Qt::NoButton);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QApplication::sendEvent(v.get(), &release);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("move 0 5,6"),
+                                 QStringLiteral("press 2 %1 10,20").arg(int(Qt::ShiftModifier)),
+                                 QStringLiteral("release 2 30,40"),
+                                 QStringLiteral("key 43 %1").arg(int(Qt::ControlModifier))}));
+}
+
+// --- search highlights ---
+
+struct HighlightCase {
+    const char* name;
+    int page;
+    const char* text;
+    bool matchCase;
+    bool wholeWord;
+    int expected;
+};
+
+class PdfViewHighlightTest : public PdfViewTest, public ::testing::WithParamInterface<HighlightCase> {};
+
+TEST_P(PdfViewHighlightTest, CountsMatchesOnThePage) {
+    const HighlightCase& c = GetParam();
+    auto v = shownView();
+    v->setPageIndex(c.page);
+    v->HightlightText(QString::fromLatin1(c.text), c.matchCase, c.wholeWord);
+    const QList<QRect> boxes = v->highlightBoxes();
+    EXPECT_EQ(boxes.size(), c.expected);
+    for (const QRect& box : boxes) {
+        EXPECT_TRUE(v->GetPageRect().contains(box)) << box.x() << "," << box.y();
+        EXPECT_GT(box.width(), box.height()); // a word, not a letter or a whole line height
+    }
+}
+
+const HighlightCase kHighlightCases[] = {
+    {"WholeWordFindsBeta", 0, "beta", false, true, 1},
+    {"WholeWordSkipsBetamax", 1, "beta", false, true, 0},
+    {"PartOfWordFindsBetamax", 1, "beta", false, false, 1},
+    {"IgnoresCase", 2, "BETA", false, true, 2},
+    {"MatchCaseLower", 2, "beta", true, true, 1},
+    {"MatchCaseCapital", 2, "Beta", true, true, 1},
+    {"Phrase", 0, "beta gamma", false, true, 1},
+    {"NoMatch", 0, "omega", false, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewHighlightTest, ::testing::ValuesIn(kHighlightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfViewTest, HighlightsFollowPageChangesUntilCleared) {
+    auto v = shownView();
+    v->HightlightText(QStringLiteral("beta"), false, true);
+    EXPECT_EQ(v->highlightBoxes().size(), 1);
+    v->setPageIndex(2);
+    EXPECT_EQ(v->highlightBoxes().size(), 2);
+    v->setPageIndex(1);
+    EXPECT_EQ(v->highlightBoxes().size(), 0);
+    v->setPageIndex(2);
+    v->HightlightText(QString(), false, true);
+    EXPECT_EQ(v->highlightBoxes().size(), 0);
+    v->setPageIndex(0);
+    EXPECT_EQ(v->highlightBoxes().size(), 0);
+}
+
+// --- painting ---
+
+TEST_F(PdfViewTest, PaintHookDrawsOverThePageWithThePageRect) {
+    auto v = shownView();
+    v->HightlightText(QStringLiteral("alpha"), false, true);
+    const QRect word = v->highlightBoxes().value(0);
+    QList<QRect> rects;
+    QObject::connect(
+        v.get(), &PdfView::paintPage, v.get(),
+        [&](QPainter* p, QRect pageRect) {
+            rects.append(pageRect);
+            p->fillRect(word, Qt::red); // over the highlighted word
+        },
+        Qt::DirectConnection);
+    const QImage shot = grabViewport(*v);
+    ASSERT_FALSE(rects.isEmpty());
+    EXPECT_EQ(rects.last(), v->GetPageRect());
+    EXPECT_EQ(shot.pixelColor(word.center()), QColor(Qt::red)); // drawn after page and highlights
+    EXPECT_EQ(shot.pixelColor(v->GetPageRect().topLeft() + QPoint(3, 3)), QColor(Qt::white));
+}
+
+struct OverlayCase {
+    const char* name;
+    std::function<void(PdfView&)> action;
+    bool stays;
+};
+
+class PdfViewOverlayTest : public PdfViewTest, public ::testing::WithParamInterface<OverlayCase> {};
+
+TEST_P(PdfViewOverlayTest, OverlayLastsUntilTheContentChanges) {
+    auto v = shownView();
+    v->setZoomPercentage(150);
+    v->verticalScrollBar()->setValue(100);
+    const QRect band(200, 200, 40, 30);
+    v->setTransientOverlay([band](QPainter& p) { p.fillRect(band, Qt::blue); });
+    ASSERT_EQ(grabViewport(*v).pixelColor(band.center()), QColor(Qt::blue));
+
+    GetParam().action(*v);
+    EXPECT_EQ(grabViewport(*v).pixelColor(band.center()) == QColor(Qt::blue), GetParam().stays);
+    EXPECT_EQ(v->hasTransientOverlay(), GetParam().stays);
+}
+
+const OverlayCase kOverlayCases[] = {
+    {"WindowSystemRepaintKeepsIt", [](PdfView& v) { v.viewport()->repaint(); }, true},
+    {"ScrollDropsIt", [](PdfView& v) { v.verticalScrollBar()->setValue(101); }, false},
+    {"PageChangeDropsIt", [](PdfView& v) { v.setPageIndex(1); }, false},
+    {"ZoomDropsIt", [](PdfView& v) { v.setZoomPercentage(100); }, false},
+    {"ResizeDropsIt", [](PdfView& v) { v.resize(700, 500); }, false},
+    {"RefreshDropsIt", [](PdfView& v) { v.refresh(); }, false},
+    {"RepaintNowDropsIt", [](PdfView& v) { v.repaintNow(); }, false},
+    {"HighlightDropsIt", [](PdfView& v) { v.HightlightText(QStringLiteral("beta"), false, true); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewOverlayTest, ::testing::ValuesIn(kOverlayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfViewTest, RendersOncePerPageAndScale) {
+    auto v = shownView();
+    grabViewport(*v);
+    const int first = v->renderCount();
+    EXPECT_GE(first, 1);
+    grabViewport(*v);
+    v->verticalScrollBar()->setValue(50);
+    v->repaintNow();
+    grabViewport(*v);
+    EXPECT_EQ(v->renderCount(), first); // repaints and scrolling reuse the image
+
+    v->setZoomPercentage(200);
+    grabViewport(*v);
+    EXPECT_EQ(v->renderCount(), first + 1);
+    v->setPageIndex(1);
+    grabViewport(*v);
+    grabViewport(*v);
+    EXPECT_EQ(v->renderCount(), first + 2);
+}
+
+// --- documents that do not load ---
+
+struct BadFileCase {
+    const char* name;
+    QByteArray content; // null: the file does not exist
+    QPdfDocument::Error error;
+};
+
+class PdfViewBadFileTest : public PdfViewTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(PdfViewBadFileTest, UnloadedViewIsEmptyAndQuiet) {
+    const BadFileCase& c = GetParam();
+    auto v = shownView(); // a book was showing before
+    v->setPageIndex(2);
+    const QString path = dir_->filePath(QString::fromLatin1(c.name));
+    if (!c.content.isNull()) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+    }
+    int emitted = 0;
+    QObject::connect(v.get(), &PdfView::pageChanged, [&] { ++emitted; });
+    QObject::connect(
+        v.get(), &PdfView::paintPage, v.get(), [&] { ++emitted; }, Qt::DirectConnection);
+
+    const PdfView::LoadResult result = v->loadFromFile(path);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_FALSE(v->hasDocument());
+    EXPECT_TRUE(v->fileName().isEmpty());
+    EXPECT_EQ(v->pageCount(), 0);
+    EXPECT_EQ(v->pageIndex(), 0);
+    EXPECT_TRUE(v->GetPageRect().isEmpty());
+    v->setPageIndex(1);
+    v->setZoomPercentage(200);
+    v->HightlightText(QStringLiteral("beta"), false, true);
+    EXPECT_EQ(v->pageIndex(), 0);
+    EXPECT_TRUE(v->highlightBoxes().isEmpty());
+
+    const QImage shot = grabViewport(*v);
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(128, 128, 128)); // background only
+    EXPECT_EQ(emitted, 0);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 0);
+}
+
+const BadFileCase kBadFileCases[] = {
+    {"Missing", QByteArray(), QPdfDocument::Error::FileNotFound},
+    {"Empty", QByteArray(""), QPdfDocument::Error::InvalidFileFormat},
+    {"NotPdf", QByteArray("this is not a PDF file\n"), QPdfDocument::Error::InvalidFileFormat},
+    {"Truncated", QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog"), QPdfDocument::Error::InvalidFileFormat},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewBadFileTest, ::testing::ValuesIn(kBadFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfViewTest, ScreenshotOfAPageAt100Percent) {
+    auto v = shownView(QSize(900, 700));
+    v->HightlightText(QStringLiteral("beta"), false, true);
+    const QImage shot = v->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/pdf_view_page1_100.png")));
+    }
+}
+
+} // namespace
