@@ -5,6 +5,7 @@
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
 #include "platform/qt_prompts.h"
+#include "portal/portal_view.h"
 #include "search/form_search.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("miravesta"));
     QApplication::setApplicationDisplayName(QStringLiteral("TOLVA eResource"));
     InitializeMain();
+    // The portal's certificates are checked against the service CA from the first page on.
+    PortalView::trustServiceCa();
 
     QtPrompts prompts;
     KeyringPasswordStore passwords;
