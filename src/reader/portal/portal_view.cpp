@@ -52,16 +52,15 @@ QString PortalView::cacheFolder() {
 }
 
 void PortalView::trustServiceCa() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
+    // Each CA file is added once; a later file (another service run) is trusted beside it.
+    static QStringList added;
     const QString caFile = net::extraCaFile();
-    if (caFile.isEmpty())
+    if (caFile.isEmpty() || added.contains(caFile))
         return;
     const QList<QSslCertificate> cas = QSslCertificate::fromPath(caFile, QSsl::Pem);
     if (cas.isEmpty())
         return;
+    added << caFile;
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.addCaCertificates(cas);
     QSslConfiguration::setDefaultConfiguration(conf);

@@ -43,7 +43,7 @@ public:
     static QString cacheFolder();
 
     // Adds the CA named by MIRAVESTA_CA_FILE to the trust the portal's certificates are checked
-    // against; once per process, before the first page loads.
+    // against; called before the first page loads and by every new view.
     static void trustServiceCa();
 
 protected:
