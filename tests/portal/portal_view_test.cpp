@@ -155,6 +155,21 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     }
 }
 
+TEST(PortalInReader, CertificateOfAnUntrustedAuthorityIsRefused) {
+    testsupport::TempHome home;
+    testsupport::LocalService service; // its CA is never added to the trust
+    ASSERT_TRUE(service.isRunning());
+    qunsetenv("MIRAVESTA_CA_FILE");
+    qputenv("MIRAVESTA_SERVICE_URL", service.baseUrl().toUtf8());
+    PortalView view;
+    QList<bool> results;
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) { results << ok; });
+    view.load(portal::startPageUrl(QStringLiteral("0A1B2C3D")));
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_TRUE(service.requests(QStringLiteral("/selvor_dev/index.php")).isEmpty());
+}
+
 struct FullScreenCase {
     const char* name;
     bool maximized;
