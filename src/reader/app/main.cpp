@@ -13,6 +13,7 @@
 #include "ui/pictures.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace {
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
         FormDownload formDownload;
         FormSearch formSearch;
         NotesF notes;
+        // Without a window manager "maximised" means nothing; start at the screen's size all the same.
+        formMain.setGeometry(formMain.screen()->availableGeometry());
         formMain.showMaximized();
         rc = QApplication::exec();
     }
