@@ -53,7 +53,10 @@ FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
     FormCreate();
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain() {
+    // The browser goes first: none of its events may reach the bridge once it is gone.
+    delete Chromium1;
+}
 
 void FormMain::buildPortalArea() {
     bridge_ = std::make_unique<PortalBridge>(
