@@ -4,13 +4,23 @@
 #include "app/startup.h"
 #include "platform/process_starter.h"
 #include "platform/prompts.h"
+#include "portal/loading_strip.h"
+#include "portal/portal_addresses.h"
+#include "portal/portal_bridge.h"
+#include "portal/portal_view.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
+#include "store/user_store.h"
+#include "ui/pictures.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
@@ -39,10 +49,123 @@ FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
     areas_->addWidget(Panel1);
     areas_->setCurrentWidget(Panel2);
 
+    buildPortalArea();
     FormCreate();
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain() {
+    // The browser goes first: none of its events may reach the bridge once it is gone.
+    delete Chromium1;
+}
+
+void FormMain::buildPortalArea() {
+    bridge_ = std::make_unique<PortalBridge>(
+        ctx_, *books_,
+        PortalBridge::Hooks{[this] { bringReaderToFront(); },
+                            [this](const QString& script) {
+                                if (Chromium1)
+                                    Chromium1->page()->runJavaScript(script);
+                            }});
+    if (options_.withPortal) {
+        Chromium1 = new PortalView(Panel1);
+        Chromium1->setBridge(bridge_.get());
+        Panel1->layout()->addWidget(Chromium1);
+        connect(Chromium1, &QWebEngineView::loadStarted, this, &FormMain::Chromium1LoadStart);
+        connect(Chromium1, &QWebEngineView::loadFinished, this, &FormMain::Chromium1LoadEnd);
+    }
+    panelLoading = new LoadingStrip(Panel1);
+    Panel1->layout()->addWidget(panelLoading);
+
+    // A bare title bar holding the back button until the reader area gets its own.
+    auto* titleBar = new QWidget(Panel2);
+    titleBar->setObjectName(QStringLiteral("Panel3"));
+    titleBar->setFixedHeight(41);
+    titleBar->setAutoFillBackground(true);
+    QPalette pal = titleBar->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    titleBar->setPalette(pal);
+    auto* titleRow = new QHBoxLayout(titleBar);
+    titleRow->setContentsMargins(8, 0, 8, 0);
+    auto* back = new QToolButton(titleBar);
+    back->setObjectName(QStringLiteral("btnBack"));
+    back->setAutoRaise(true);
+    back->setIconSize(QSize(24, 24));
+    QIcon icon;
+    icon.addPixmap(pictures::get(QStringLiteral("prev0")), QIcon::Normal);
+    icon.addPixmap(pictures::get(QStringLiteral("prev1")), QIcon::Active);
+    back->setIcon(icon);
+    connect(back, &QToolButton::clicked, this, &FormMain::btnBackClick);
+    titleRow->addWidget(back);
+    titleRow->addStretch(1);
+    Panel2->layout()->addWidget(titleBar);
+    static_cast<QVBoxLayout*>(Panel2->layout())->addStretch(1);
+    btnBack = back;
+}
+
+void FormMain::setBookReader(BookReader& books) {
+    books_ = &books;
+    bridge_->setBookReader(books);
+}
+
+void FormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Leaving full screen shows the window again; the portal is loaded once, at the first show.
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void FormMain::FormShow() {
+    if (!Chromium1)
+        return;
+    bool passwordFound = false;
+    const bool saved = LoadSavedUser(ctx_.UniCon, *ctx_.passwords, ctx_.user, &passwordFound);
+    // Without its password a saved user can't be signed in; the portal asks for it instead.
+    Chromium1->load(saved && passwordFound ? portal::signInPageUrl(ctx_.user, ctx_.DeviceId)
+                                           : portal::startPageUrl(ctx_.DeviceId));
+}
+
+void FormMain::Chromium1LoadStart() {
+    if (bridge_->PortalIntroShown() == 0)
+        panelLoading->setVisible(true);
+}
+
+void FormMain::Chromium1LoadEnd() {
+    if (panelLoading->isVisible())
+        panelLoading->setVisible(false);
+}
+
+void FormMain::btnBackClick() {
+    bringPortalToFront();
+    if (FullScreenOn) {
+        FullScreenOn = false;
+        FullScreen();
+    }
+}
+
+void FormMain::FullScreen() {
+    if (!(windowFlags() & Qt::FramelessWindowHint)) {
+        SavedWindowState = windowState();
+        SavedBounds = geometry();
+        QScreen* nearest = QGuiApplication::screenAt(frameGeometry().center());
+        if (!nearest)
+            nearest = screen();
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        // A maximised window is held to the work area; the whole monitor needs a normal one.
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        setGeometry(nearest->geometry());
+        show();
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        if (SavedWindowState & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            setGeometry(SavedBounds);
+            show();
+        }
+    }
+}
 
 void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "portal/book_reader.h"
+
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
+#include <memory>
 
 struct ReaderContext;
+class LoadingStrip;
+class PortalBridge;
+class PortalView;
+class QAbstractButton;
 class QStackedWidget;
 
 // The reader's main window: the portal area (Panel1) and the reader area (Panel2) on top of
@@ -13,6 +21,8 @@ class FormMain : public QMainWindow {
 public:
     struct Options {
         int startupPauseMs = 1000;
+        // Without the portal's browser nothing is loaded at show (windows tested without a portal).
+        bool withPortal = true;
     };
 
     FormMain(ReaderContext& ctx, QWidget* splash, Options options);
@@ -24,9 +34,33 @@ public:
     QWidget* Panel1 = nullptr; // the portal area
     QWidget* Panel2 = nullptr; // the reader area
 
+    PortalView* Chromium1 = nullptr;       // the portal's browser, in Panel1 (none without a portal)
+    LoadingStrip* panelLoading = nullptr;  // the loading strip at the bottom of Panel1
+    QAbstractButton* btnBack = nullptr;    // back to the portal, in the reader area's title bar
+
     void bringPortalToFront();
     void bringReaderToFront();
     bool portalInFront() const;
+
+    // The portal's messages; the reader area's book side is reached through bookReader().
+    PortalBridge& portalBridge() { return *bridge_; }
+    // Read requests of the portal go here; until a book side is set, they are only recorded.
+    BookReader& bookReader() { return *books_; }
+    void setBookReader(BookReader& books);
+    const PendingReadRequests& pendingReadRequests() const { return pendingReads_; }
+
+    // Loads the portal: the sign-in page for a saved user whose password the keyring holds, else
+    // the start page. Runs when the window is first shown.
+    void FormShow();
+
+    // Back from the reader area to the portal, leaving full screen first when it is on.
+    void btnBackClick();
+    // Enters full screen over the nearest monitor or returns to the framed window, decided by
+    // whether the window has its frame now.
+    void FullScreen();
+    bool FullScreenOn = false;
+    QRect SavedBounds;
+    Qt::WindowStates SavedWindowState;
 
     // The user accepted an update: the program ends once the event loop runs.
     bool terminateRequested() const { return terminateRequested_; }
@@ -35,10 +69,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
     void FormCloseQuery(bool& canClose);
+    void buildPortalArea();
+    void Chromium1LoadStart();
+    void Chromium1LoadEnd();
 
     ReaderContext& ctx_;
     QPointer<QWidget> splash_;
@@ -46,4 +84,8 @@ private:
     QStackedWidget* areas_ = nullptr;
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
+    bool shown_ = false;
+    PendingReadRequests pendingReads_;
+    BookReader* books_ = &pendingReads_;
+    std::unique_ptr<PortalBridge> bridge_;
 };
