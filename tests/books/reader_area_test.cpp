@@ -117,7 +117,7 @@ protected:
         ctx.prompts = &prompts;
         ctx.passwords = &passwords;
         ctx.starter = &starter;
-        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0});
+        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0, false});
         ASSERT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
         ctx.user.UserId = kUser;
         area = form->readerArea();
