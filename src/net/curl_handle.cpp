@@ -2,34 +2,50 @@
 
 #include "net/service_config.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <mutex>
 
 namespace net {
 
 namespace {
 
-// System bundle plus the extra CA, so a test CA is trusted without dropping the system's trust.
-const QByteArray& caBundle() {
+const QByteArray& systemBundle() {
     static const QByteArray bundle = [] {
-        QByteArray out;
-        const QString extra = extraCaFile();
-        if (extra.isEmpty())
-            return out;
         for (const char* path : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
             QFile f(QString::fromLatin1(path));
-            if (f.open(QIODevice::ReadOnly)) {
-                out += f.readAll();
-                out += '\n';
-                break;
-            }
+            if (f.open(QIODevice::ReadOnly))
+                return f.readAll() + '\n';
         }
+        return QByteArray();
+    }();
+    return bundle;
+}
+
+// System bundle plus the extra CA, so a test CA is trusted without dropping the system's trust.
+// Read again whenever MIRAVESTA_CA_FILE names another file (or the file changed), since one test
+// process starts several local services, each with a CA of its own.
+QByteArray caBundle() {
+    static std::mutex mutex;
+    static QString cachedKey;
+    static QByteArray cached;
+    const QString extra = extraCaFile();
+    if (extra.isEmpty())
+        return {};
+    const QFileInfo info(extra);
+    const QString key = extra + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    std::lock_guard lock(mutex);
+    if (key != cachedKey) {
+        QByteArray out = systemBundle();
         QFile f(extra);
         if (f.open(QIODevice::ReadOnly))
             out += f.readAll();
-        return out;
-    }();
-    return bundle;
+        cached = out;
+        cachedKey = key;
+    }
+    return cached; // implicitly shared: a caller keeps its copy alive however the cache moves on
 }
 
 } // namespace
@@ -38,7 +54,7 @@ void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        (void)caBundle();
+        (void)systemBundle();
     });
 }
 
@@ -72,10 +88,11 @@ CurlHandle makeCurlHandle(const QByteArray& url, TransferKind kind) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, timeouts().lowSpeedBytesPerSecond);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeouts().lowSpeedSeconds);
     }
-    const QByteArray& bundle = caBundle();
+    const QByteArray bundle = caBundle();
     if (!bundle.isEmpty()) {
+        // curl keeps its own copy: the cache may move on to another CA while this handle lives.
         curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()),
-                       CURL_BLOB_NOCOPY};
+                       CURL_BLOB_COPY};
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
     return h;

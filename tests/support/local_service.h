@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+namespace testsupport {
+
+// An answer fetched from the local service, whatever its status.
+struct ServiceAnswer {
+    bool transferred = false; // curl completed the transfer
+    long status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QString error;                               // curl's text when the transfer failed
+
+    QByteArray header(const QByteArray& lowerCaseName) const;
+    QJsonObject json() const;
+};
+
+// bin/mvservice as a child on a free port, for one test or fixture. Control calls go straight to
+// the child with its own CA, whatever MIRAVESTA_CA_FILE says; failures are reported to GoogleTest.
+class LocalService {
+public:
+    explicit LocalService(const QString& binDir = QString());
+    ~LocalService();
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    bool isRunning() const { return !baseUrl_.isEmpty(); }
+    QString baseUrl() const { return baseUrl_; } // https://127.0.0.1:PORT, no trailing slash
+    QString caFile() const { return caFile_; }
+    quint16 port() const;
+    QUrl url(const QString& pathAndQuery) const;
+
+    // The next requests to a path get a scripted answer; keys as the service's control API takes them
+    // ("status", "body", "contentType", "headers", "delayMs", "drop", "dropAfterBytes",
+    // "noContentLength", "chunked", "bytesPerSecond", "times").
+    bool script(const QString& path, const QJsonObject& options);
+    bool script(const QJsonObject& scriptWithPath);
+    // Requests received (oldest first), all or those to one path: {"method", "path", "query",
+    // "queryItems", "fields", "body", "contentType", "userAgent"}.
+    QJsonArray requests(const QString& path = QString()) const;
+    bool reset();
+    bool setState(const QJsonObject& state);
+    QJsonObject state() const;
+
+    // Plain transfers to the service, trusting only its CA.
+    ServiceAnswer get(const QString& pathAndQuery, const QList<QByteArray>& extraHeaders = {}) const;
+    ServiceAnswer post(const QString& pathAndQuery, const QByteArray& body,
+                       const QByteArray& contentType = "application/x-www-form-urlencoded") const;
+
+    // Points this process's programs at the service: MIRAVESTA_SERVICE_URL and MIRAVESTA_CA_FILE.
+    void exportEnvironment() const;
+
+private:
+    ServiceAnswer transfer(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body,
+                           const QList<QByteArray>& headers) const;
+    bool control(const QString& what, const QJsonValue& body) const;
+
+    QProcess process_;
+    QString baseUrl_;
+    QString caFile_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,152 @@
+// mvservice: the service played locally over HTTPS, for the tests and the demo.
+#include "catalogue.h"
+#include "http_server.h"
+#include "service.h"
+#include "tls.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "mvservice: %s\n", qPrintable(message));
+    return 1;
+}
+
+QByteArray readFile(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+        return {};
+    }
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The PDFs are drawn with fonts, which needs a GUI application but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mvservice"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("The digital-library service, played locally over HTTPS."));
+    cli.addHelpOption();
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption caOutOpt(QStringLiteral("ca-out"), QStringLiteral("Where to write the CA certificate."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption certOpt(QStringLiteral("cert"),
+                                     QStringLiteral("Server certificate chain (PEM) to use instead of a new one."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."),
+                                    QStringLiteral("FILE"));
+    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt});
+    cli.process(app);
+
+    bool portOk = false;
+    const uint port = cli.value(portOpt).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return fail(QStringLiteral("--port needs a number from 0 to 65535"));
+    if (cli.isSet(certOpt) != cli.isSet(keyOpt))
+        return fail(QStringLiteral("--cert and --key go together"));
+
+    QString error;
+    QByteArray certPem;
+    QByteArray keyPem;
+    QByteArray caPem;
+    if (cli.isSet(certOpt)) {
+        certPem = readFile(cli.value(certOpt), &error);
+        keyPem = error.isEmpty() ? readFile(cli.value(keyOpt), &error) : QByteArray();
+        if (!error.isEmpty())
+            return fail(error);
+        // The chain's last certificate is its root (or the certificate itself when self-signed).
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(certPem, QSsl::Pem);
+        if (chain.isEmpty())
+            return fail(QStringLiteral("no certificate in %1").arg(cli.value(certOpt)));
+        caPem = chain.last().toPem();
+    } else {
+        const mvservice::TlsMaterial m = mvservice::makeTlsMaterial(&error);
+        if (!error.isEmpty())
+            return fail(error);
+        certPem = m.certPem;
+        keyPem = m.keyPem;
+        caPem = m.caPem;
+    }
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certPem, QSsl::Pem);
+    QSslKey key(keyPem, QSsl::Ec);
+    if (key.isNull())
+        key = QSslKey(keyPem, QSsl::Rsa);
+    if (chain.isEmpty() || key.isNull())
+        return fail(QStringLiteral("the certificate or key cannot be loaded"));
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QTemporaryDir stateDir(QDir::tempPath() + QStringLiteral("/mvservice-XXXXXX"));
+    QString caPath = cli.value(caOutOpt);
+    if (caPath.isEmpty()) {
+        if (!stateDir.isValid())
+            return fail(QStringLiteral("cannot make a temporary folder: %1").arg(stateDir.errorString()));
+        caPath = stateDir.filePath(QStringLiteral("ca.pem"));
+    }
+    caPath = QFileInfo(caPath).absoluteFilePath();
+    if (!writeFile(caPath, caPem, &error))
+        return fail(error);
+
+    mvservice::Service service(mvservice::makeCatalogue());
+    mvservice::HttpsServer server(tls, [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
+    if (!server.listen(static_cast<quint16>(port), &error))
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+    service.setBaseUrl(base);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return fail(QStringLiteral("socketpair failed"));
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+
+    std::printf("mvservice listening %s ca=%s\n", qPrintable(base), qPrintable(caPath));
+    std::fflush(stdout);
+    return app.exec();
+}
