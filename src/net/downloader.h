@@ -46,10 +46,12 @@ public:
     // An address that is not https is refused without a connection: it ends as Failed.
     bool start(const QUrl& url, const QString& targetPath);
 
-    // Asks the running transfer to stop; it ends as Stopped. Does nothing when idle.
+    // Asks the running transfer to stop; it ends as Stopped unless it had already finished.
+    // Does nothing when idle.
     void stop();
 
-    // True from start() until completed() has been emitted.
+    // True from start() until completed() is emitted (false inside completed() handlers, so
+    // they may start the next download).
     bool isBusy() const { return busy_; }
 
     static QString partPath(const QString& targetPath) { return targetPath + QStringLiteral(".part"); }

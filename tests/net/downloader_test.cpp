@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 
 using net::DownloadProgress;
@@ -96,6 +98,7 @@ struct SuccessCase {
     const char* name;
     bool noContentLength;
 };
+void PrintTo(const SuccessCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloaderSuccess : public DownloaderTest, public ::testing::WithParamInterface<SuccessCase> {};
 
@@ -143,6 +146,7 @@ struct FailureCase {
     DownloadStatus status;
     const char* errorPart;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloaderFailure : public DownloaderTest, public ::testing::WithParamInterface<FailureCase> {};
 

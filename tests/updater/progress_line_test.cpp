@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct LineCase {
@@ -11,6 +13,7 @@ struct LineCase {
     net::DownloadProgress progress;
     const char* line;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgressLine : public ::testing::TestWithParam<LineCase> {};
 

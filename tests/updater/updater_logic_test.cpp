@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 using testsupport::LocalService;
@@ -74,6 +76,7 @@ struct ArgumentsCase {
     const char* name;
     QStringList (*arguments)(const QString& url);
 };
+void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdaterArguments : public UpdaterLogicTest, public ::testing::WithParamInterface<ArgumentsCase> {};
 
@@ -122,6 +125,7 @@ struct EndCase {
     bool stopOnFirstProgress;
     const char* box; // the start of "caption: text"
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdaterUnsuccessful : public UpdaterLogicTest, public ::testing::WithParamInterface<EndCase> {};
 
