@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     // The PDFs are drawn with fonts, which needs a GUI application but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Our own state folder (owner-only) doubles as the runtime folder a GUI application wants.
+    QTemporaryDir stateDir(QDir::tempPath() + QStringLiteral("/mvservice-XXXXXX"));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && stateDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(stateDir.path()));
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mvservice"));
 
@@ -117,7 +121,6 @@ int main(int argc, char** argv) {
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
-    QTemporaryDir stateDir(QDir::tempPath() + QStringLiteral("/mvservice-XXXXXX"));
     QString caPath = cli.value(caOutOpt);
     if (caPath.isEmpty()) {
         if (!stateDir.isValid())

@@ -113,10 +113,8 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
 }
 
 void AnnotationController::PDFViewMouseMove(view::PdfView*, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
-    if (!area_.activeBook())
-        return;
-    area_.readingState().mouseMovedOverPage();
-    if (!dragging_)
+    // The reader area has already counted the movement as reading.
+    if (!area_.activeBook() || !dragging_)
         return;
     dragRect_.right = pos.x();
     dragRect_.bottom = pos.y();

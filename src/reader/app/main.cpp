@@ -6,6 +6,7 @@
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
 #include "platform/qt_prompts.h"
+#include "portal/portal_view.h"
 #include "search/form_search.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
@@ -13,6 +14,7 @@
 #include "ui/pictures.h"
 
 #include <QApplication>
+#include <QScreen>
 
 namespace {
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("miravesta"));
     QApplication::setApplicationDisplayName(QStringLiteral("TOLVA eResource"));
     InitializeMain();
+    // The portal's certificates are checked against the service CA from the first page on.
+    PortalView::trustServiceCa();
 
     QtPrompts prompts;
     KeyringPasswordStore passwords;
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
         FormSearch formSearch;
         NotesF notes;
         AnnotationController annotations(ctx, *formMain.readerArea(), notes);
+        // Without a window manager "maximised" means nothing; start at the screen's size all the same.
+        formMain.setGeometry(formMain.screen()->availableGeometry());
         formMain.showMaximized();
         rc = QApplication::exec();
     }

@@ -5,12 +5,18 @@
 #include "books/reader_area.h"
 #include "platform/process_starter.h"
 #include "platform/prompts.h"
+#include "portal/loading_strip.h"
+#include "portal/portal_addresses.h"
+#include "portal/portal_bridge.h"
+#include "portal/portal_view.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
+#include "store/user_store.h"
 #include "ui/image_button.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
@@ -37,19 +43,118 @@ FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
     auto* readerLayout = new QVBoxLayout(Panel2);
     readerLayout->setContentsMargins(0, 0, 0, 0);
     readerLayout->setSpacing(0);
-    readerArea_ = new ReaderArea(ctx_, Panel2);
-    readerLayout->addWidget(readerArea_);
-    connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
-    connect(readerArea_->btnFullScreen, &ImageButton::clicked, this, &FormMain::btnFullScreenClick);
 
     areas_->addWidget(Panel2);
     areas_->addWidget(Panel1);
     areas_->setCurrentWidget(Panel2);
 
+    buildPortalArea();
+    buildReaderArea();
     FormCreate();
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain() {
+    // The browser goes first: none of its events may reach the bridge once it is gone.
+    delete Chromium1;
+}
+
+void FormMain::buildPortalArea() {
+    bridge_ = std::make_unique<PortalBridge>(
+        ctx_, *books_,
+        PortalBridge::Hooks{[this] { bringReaderToFront(); },
+                            [this](const QString& script) {
+                                if (Chromium1)
+                                    Chromium1->page()->runJavaScript(script);
+                            }});
+    if (options_.withPortal) {
+        Chromium1 = new PortalView(Panel1);
+        Chromium1->setBridge(bridge_.get());
+        Panel1->layout()->addWidget(Chromium1);
+        connect(Chromium1, &QWebEngineView::loadStarted, this, &FormMain::Chromium1LoadStart);
+        connect(Chromium1, &QWebEngineView::loadFinished, this, &FormMain::Chromium1LoadEnd);
+    }
+    panelLoading = new LoadingStrip(Panel1);
+    Panel1->layout()->addWidget(panelLoading);
+}
+
+void FormMain::buildReaderArea() {
+    readerArea_ = new ReaderArea(ctx_, Panel2);
+    Panel2->layout()->addWidget(readerArea_);
+    connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
+    btnBack = readerArea_->btnBack;
+    connect(readerArea_->btnBack, &ImageButton::clicked, this, &FormMain::btnBackClick);
+    connect(readerArea_->btnFullScreen, &ImageButton::clicked, this, &FormMain::btnFullScreenClick);
+}
+
+void FormMain::setBookReader(BookReader& books) {
+    books_ = &books;
+    bridge_->setBookReader(books);
+}
+
+void FormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Leaving full screen shows the window again; the portal is loaded once, at the first show.
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void FormMain::FormShow() {
+    if (!Chromium1)
+        return;
+    bool passwordFound = false;
+    const bool saved = LoadSavedUser(ctx_.UniCon, *ctx_.passwords, ctx_.user, &passwordFound);
+    // Without its password a saved user can't be signed in; the portal asks for it instead.
+    Chromium1->load(saved && passwordFound ? portal::signInPageUrl(ctx_.user, ctx_.DeviceId)
+                                           : portal::startPageUrl(ctx_.DeviceId));
+}
+
+void FormMain::Chromium1LoadStart() {
+    if (bridge_->PortalIntroShown() == 0)
+        panelLoading->setVisible(true);
+}
+
+void FormMain::Chromium1LoadEnd() {
+    if (panelLoading->isVisible())
+        panelLoading->setVisible(false);
+}
+
+void FormMain::btnBackClick() {
+    bringPortalToFront();
+    if (FullScreenOn) {
+        FullScreenOn = false;
+        FullScreen();
+    }
+}
+
+void FormMain::btnFullScreenClick() {
+    FullScreenOn = !FullScreenOn;
+    FullScreen();
+}
+
+void FormMain::FullScreen() {
+    if (!(windowFlags() & Qt::FramelessWindowHint)) {
+        SavedWindowState = windowState();
+        SavedBounds = geometry();
+        QScreen* nearest = QGuiApplication::screenAt(frameGeometry().center());
+        if (!nearest)
+            nearest = screen();
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        // A maximised window is held to the work area; the whole monitor needs a normal one.
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        setGeometry(nearest->geometry());
+        show();
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        if (SavedWindowState & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            setGeometry(SavedBounds);
+            show();
+        }
+    }
+}
 
 void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));
@@ -83,33 +188,6 @@ void FormMain::bringPortalToFront() {
 
 void FormMain::bringReaderToFront() {
     areas_->setCurrentWidget(Panel2);
-}
-
-void FormMain::btnFullScreenClick() {
-    FullScreenOn = !FullScreenOn;
-    FullScreen();
-}
-
-void FormMain::FullScreen() {
-    // Decided by the frame, not by FullScreenOn, so the two cannot drift apart.
-    if (!(windowFlags() & Qt::FramelessWindowHint)) {
-        SavedWindowState = windowState();
-        SavedBounds = geometry();
-        QScreen* monitor = screen();
-        setWindowFlag(Qt::FramelessWindowHint, true);
-        // The monitor's whole area, over any panel of the desktop.
-        showFullScreen();
-        if (monitor)
-            setGeometry(monitor->geometry());
-    } else {
-        setWindowFlag(Qt::FramelessWindowHint, false);
-        if (SavedWindowState & Qt::WindowMaximized) {
-            showMaximized();
-        } else {
-            showNormal();
-            setGeometry(SavedBounds);
-        }
-    }
 }
 
 bool FormMain::portalInFront() const {

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "portal/book_reader.h"
+
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
+#include <memory>
 
 struct ReaderContext;
+class LoadingStrip;
+class PortalBridge;
+class PortalView;
+class QAbstractButton;
 class QStackedWidget;
 class ReaderArea;
 
@@ -14,6 +22,8 @@ class FormMain : public QMainWindow {
 public:
     struct Options {
         int startupPauseMs = 1000;
+        // Without the portal's browser nothing is loaded at show (windows tested without a portal).
+        bool withPortal = true;
     };
 
     FormMain(ReaderContext& ctx, QWidget* splash, Options options);
@@ -25,17 +35,38 @@ public:
     QWidget* Panel1 = nullptr; // the portal area
     QWidget* Panel2 = nullptr; // the reader area
 
-    // The reader area in Panel2: the open books, their tabs and tool bars.
-    ReaderArea* readerArea() const { return readerArea_; }
+    PortalView* Chromium1 = nullptr;       // the portal's browser, in Panel1 (none without a portal)
+    LoadingStrip* panelLoading = nullptr;  // the loading strip at the bottom of Panel1
+    QAbstractButton* btnBack = nullptr;    // back to the portal, in the reader area's title bar
 
-    // Full screen over the nearest monitor, and back to the framed window.
-    bool FullScreenOn = false;
-    void FullScreen();
-    void btnFullScreenClick();
+    // The reader area in Panel2: the open books, their tabs, title bar and tool bar.
+    ReaderArea* readerArea() const { return readerArea_; }
 
     void bringPortalToFront();
     void bringReaderToFront();
     bool portalInFront() const;
+
+    // The portal's messages; the reader area's book side is reached through bookReader().
+    PortalBridge& portalBridge() { return *bridge_; }
+    // Read requests of the portal go here; until a book side is set, they are only recorded.
+    BookReader& bookReader() { return *books_; }
+    void setBookReader(BookReader& books);
+    const PendingReadRequests& pendingReadRequests() const { return pendingReads_; }
+
+    // Loads the portal: the sign-in page for a saved user whose password the keyring holds, else
+    // the start page. Runs when the window is first shown.
+    void FormShow();
+
+    // Back from the reader area to the portal, leaving full screen first when it is on.
+    void btnBackClick();
+    // Enters full screen over the nearest monitor or returns to the framed window, decided by
+    // whether the window has its frame now.
+    void FullScreen();
+    bool FullScreenOn = false;
+    // The title bar's full-screen button: flips FullScreenOn and the window together.
+    void btnFullScreenClick();
+    QRect SavedBounds;
+    Qt::WindowStates SavedWindowState;
 
     // The user accepted an update: the program ends once the event loop runs.
     bool terminateRequested() const { return terminateRequested_; }
@@ -44,18 +75,25 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
     void FormCloseQuery(bool& canClose);
+    void buildPortalArea();
+    void buildReaderArea();
+    void Chromium1LoadStart();
+    void Chromium1LoadEnd();
 
     ReaderContext& ctx_;
     QPointer<QWidget> splash_;
     Options options_;
     QStackedWidget* areas_ = nullptr;
     ReaderArea* readerArea_ = nullptr;
-    QRect SavedBounds;
-    Qt::WindowStates SavedWindowState;
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
+    bool shown_ = false;
+    PendingReadRequests pendingReads_;
+    BookReader* books_ = &pendingReads_;
+    std::unique_ptr<PortalBridge> bridge_;
 };

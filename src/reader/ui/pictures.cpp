@@ -2,6 +2,12 @@
 
 #include <QHash>
 
+// The pictures live in a static library, whose resource initialiser the linker would drop
+// unless something refers to it.
+static void initPictureResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace pictures {
 
 namespace {
@@ -22,6 +28,7 @@ QStringList names() {
 void load() {
     if (!store().isEmpty())
         return;
+    initPictureResources();
     for (const QString& n : names())
         store().insert(n, QPixmap(QStringLiteral(":/toolbar/") + n));
 }

@@ -1,0 +1,91 @@
+#include "portal/portal_view.h"
+
+#include "net/service_config.h"
+#include "portal/portal_bridge.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QWebEngineCertificateError>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
+        // Only a chain that verifies for this host against the trusted CAs gets through.
+        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    });
+}
+
+void PortalPage::dialog(const QUrl& origin, const QString& text) {
+    if (bridge_)
+        bridge_->Chromium1Jsdialog(origin, text);
+}
+
+void PortalPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    dialog(securityOrigin, msg);
+}
+
+bool PortalPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    dialog(securityOrigin, msg);
+    return false;
+}
+
+bool PortalPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString&, QString*) {
+    dialog(securityOrigin, msg);
+    return false;
+}
+
+void PortalPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                          const QString&) {
+    if (bridge_)
+        bridge_->Chromium1ConsoleMessage(url(), message);
+}
+
+QString PortalView::cacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/miravesta/cache");
+}
+
+void PortalView::trustServiceCa() {
+    // Each CA file is added once; a later file (another service run) is trusted beside it.
+    static QStringList added;
+    const QString caFile = net::extraCaFile();
+    if (caFile.isEmpty() || added.contains(caFile))
+        return;
+    const QList<QSslCertificate> cas = QSslCertificate::fromPath(caFile, QSsl::Pem);
+    if (cas.isEmpty())
+        return;
+    added << caFile;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(cas);
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+PortalView::PortalView(QWidget* parent) : QWebEngineView(parent) {
+    setObjectName(QStringLiteral("Chromium1"));
+    trustServiceCa();
+    const QString cache = cacheFolder();
+    QDir().mkpath(cache);
+    profile_ = new QWebEngineProfile(QStringLiteral("miravesta"), this);
+    profile_->setCachePath(cache);
+    profile_->setPersistentStoragePath(cache);
+    page_ = new PortalPage(profile_, this);
+    setPage(page_);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+PortalView::~PortalView() {
+    // The page must go before the profile it was made with.
+    delete page_;
+    page_ = nullptr;
+}
+
+void PortalView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}

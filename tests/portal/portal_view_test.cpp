@@ -1,0 +1,235 @@
+#include "app/reader_context.h"
+#include "portal/loading_strip.h"
+#include "portal/portal_addresses.h"
+#include "portal/portal_bridge.h"
+#include "portal/portal_view.h"
+#include "support/local_service.h"
+#include "support/memory_passwords.h"
+#include "support/recording_starter.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/form_main.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScreen>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::ScriptedPrompts;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 30000);
+}
+
+// The value of a script run in the portal's main frame.
+QVariant runJs(PortalView* view, const QString& script) {
+    bool done = false;
+    QVariant result;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitFor([&] { return done; });
+    return result;
+}
+
+bool promptsContain(const ScriptedPrompts& prompts, const QString& text) {
+    for (const auto& e : prompts.entries())
+        if (e.text == text)
+            return true;
+    return false;
+}
+
+// One run of the reader on a shared home, keyring and service.
+struct ReaderRun {
+    ReaderRun(ScriptedPrompts& prompts, testsupport::MemoryPasswords& passwords) {
+        ctx.prompts = &prompts;
+        ctx.passwords = &passwords;
+        ctx.starter = &starter;
+        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{.startupPauseMs = 0});
+        form->resize(1280, 860);
+        // Record whether the strip shows right after each main-frame load starts.
+        QObject::connect(form->Chromium1, &QWebEngineView::loadStarted, form.get(),
+                         [this] { stripShownAtLoadStart << form->panelLoading->isVisible(); });
+        QObject::connect(form->Chromium1, &QWebEngineView::loadFinished, form.get(), [this] { ++loadsFinished; });
+        form->show();
+    }
+    bool waitForLoads(int n) {
+        return waitFor([&] { return loadsFinished >= n; });
+    }
+
+    testsupport::RecordingStarter starter;
+    ReaderContext ctx;
+    std::unique_ptr<FormMain> form;
+    QList<bool> stripShownAtLoadStart;
+    int loadsFinished = 0;
+};
+
+TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
+    testsupport::TempHome home;
+    testsupport::LocalService service;
+    ASSERT_TRUE(service.isRunning());
+    service.exportEnvironment();
+    ScriptedPrompts prompts;
+    testsupport::MemoryPasswords keyring;
+    const QString password = QStringLiteral("Rahasia&Kunci#7");
+
+    {
+        ReaderRun run(prompts, keyring);
+        EXPECT_EQ(PortalView::cacheFolder(), home.path() + QStringLiteral("/cache/miravesta/cache"));
+        ASSERT_TRUE(run.waitForLoads(1));
+        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.ctx.DeviceId));
+        EXPECT_FALSE(run.form->panelLoading->isVisible());
+
+        // The page's "READY" opens the introduction once.
+        ASSERT_TRUE(waitFor([&] { return run.form->portalBridge().PortalIntroShown() == 1; }));
+        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+                  QVariant(QStringLiteral("flex")));
+        runJs(run.form->Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
+
+        // Sign in through the page's own form.
+        prompts.clear();
+        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('u').value='siti';"
+                                                  "document.getElementById('p').value='%1';"
+                                                  "document.getElementById('form-masuk').submit()")
+                                       .arg(password));
+        ASSERT_TRUE(waitFor([&] { return promptsContain(prompts, QStringLiteral("Login Berhasil")); }))
+            << prompts.lines().join(u'\n').toStdString();
+        EXPECT_EQ(keyring.stored[QStringLiteral("1305")], password);
+        Statement row = run.ctx.UniCon.prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
+        ASSERT_TRUE(row.step());
+        EXPECT_EQ(row.text(0) + u'|' + row.text(1) + u'|' + row.text(2), QStringLiteral("1305|siti|1"));
+        ASSERT_TRUE(run.waitForLoads(2));
+        EXPECT_EQ(run.stripShownAtLoadStart, (QList<bool>{true, false}));
+        // The script of the second page ran, and a second "READY" did not open the introduction again.
+        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+                  QVariant(QStringLiteral("none")));
+
+        // A plain alert and a read request.
+        prompts.clear();
+        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('sapa').click()"));
+        const QString bookButton = runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
+        ASSERT_TRUE(bookButton.startsWith(QStringLiteral("baca-")));
+        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
+        ASSERT_TRUE(waitFor([&] { return !run.form->pendingReadRequests().requested.isEmpty(); }));
+        EXPECT_EQ(run.form->pendingReadRequests().requested, QStringList{bookButton.mid(5)});
+        ASSERT_EQ(prompts.entries().size(), 1u);
+        EXPECT_EQ(prompts.entries()[0], (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
+
+        if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            run.form->screen()->grabWindow(run.form->winId()).save(QString::fromLocal8Bit(dir) + QStringLiteral("/portal.png"));
+        }
+    }
+
+    // A restart signs the saved user in again, every value reaching the portal intact.
+    prompts.clear();
+    {
+        ReaderRun run(prompts, keyring);
+        ASSERT_TRUE(run.waitForLoads(1));
+        const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"), QStringLiteral("1")};
+        EXPECT_EQ(run.form->Chromium1->url(), portal::signInPageUrl(siti, run.ctx.DeviceId));
+        const QJsonArray logins = service.requests(QStringLiteral("/selvor_dev/login_action.php"));
+        ASSERT_FALSE(logins.isEmpty());
+        const QUrlQuery query(logins.last().toObject().value(QStringLiteral("query")).toString());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("p"), QUrl::FullyDecoded), password);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), QStringLiteral("siti"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("alert")), QStringLiteral("true"));
+        ASSERT_TRUE(waitFor([&] { return promptsContain(prompts, QStringLiteral("Login Berhasil")); }));
+    }
+
+    // Without its password in the keyring the saved user gets the start page.
+    keyring.stored.clear();
+    {
+        ReaderRun run(prompts, keyring);
+        ASSERT_TRUE(run.waitForLoads(1));
+        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.ctx.DeviceId));
+    }
+}
+
+TEST(PortalInReader, CertificateOfAnUntrustedAuthorityIsRefused) {
+    testsupport::TempHome home;
+    testsupport::LocalService service; // its CA is never added to the trust
+    ASSERT_TRUE(service.isRunning());
+    qunsetenv("MIRAVESTA_CA_FILE");
+    qputenv("MIRAVESTA_SERVICE_URL", service.baseUrl().toUtf8());
+    PortalView view;
+    QList<bool> results;
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) { results << ok; });
+    view.load(portal::startPageUrl(QStringLiteral("0A1B2C3D")));
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_TRUE(service.requests(QStringLiteral("/selvor_dev/index.php")).isEmpty());
+}
+
+struct FullScreenCase {
+    const char* name;
+    bool maximized;
+};
+
+void PrintTo(const FullScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BackAndFullScreen : public ::testing::TestWithParam<FullScreenCase> {};
+
+TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
+    testsupport::TempHome home;
+    qputenv("MIRAVESTA_SERVICE_URL", "https://127.0.0.1:1"); // nothing listens: the update check fails fast
+    ScriptedPrompts prompts;
+    testsupport::MemoryPasswords keyring;
+    testsupport::RecordingStarter starter;
+    ReaderContext ctx;
+    ctx.prompts = &prompts;
+    ctx.passwords = &keyring;
+    ctx.starter = &starter;
+    FormMain form(ctx, nullptr, FormMain::Options{.startupPauseMs = 0, .withPortal = false});
+    const QRect framed(120, 90, 900, 640);
+    form.setGeometry(framed);
+    if (GetParam().maximized)
+        form.showMaximized();
+    else
+        form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect before = form.geometry();
+
+    // Without full screen the back button only switches the areas.
+    form.bringReaderToFront();
+    form.btnBack->click();
+    EXPECT_TRUE(form.portalInFront());
+    EXPECT_EQ(form.geometry(), before);
+
+    form.bringReaderToFront();
+    form.FullScreenOn = true;
+    form.FullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(waitFor([&] { return form.geometry() == form.screen()->geometry(); }))
+        << form.geometry().width() << "x" << form.geometry().height();
+
+    form.btnBack->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.portalInFront());
+    EXPECT_FALSE(form.FullScreenOn);
+    EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
+    if (GetParam().maximized)
+        EXPECT_TRUE(form.isMaximized());
+    else
+        EXPECT_TRUE(waitFor([&] { return form.geometry() == framed; }))
+            << form.geometry().x() << "," << form.geometry().y() << " " << form.geometry().width() << "x"
+            << form.geometry().height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, BackAndFullScreen,
+                         ::testing::Values(FullScreenCase{"FromFramedWindow", false}, FullScreenCase{"FromMaximizedWindow", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "app/reader_context.h"
+#include "service/endpoints.h"
+#include "support/local_service.h"
+#include "support/memory_passwords.h"
+#include "support/recording_starter.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_home.h"
+#include "ui/form_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class FormMainStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.isRunning());
+        service.exportEnvironment();
+        ctx.prompts = &prompts;
+        ctx.passwords = &passwords;
+        ctx.starter = &starter;
+    }
+
+    std::unique_ptr<FormMain> start() {
+        auto w = std::make_unique<FormMain>(ctx, &splash, FormMain::Options{0});
+        return w;
+    }
+
+    QString baseFolder() const { return home.dataHome() + QStringLiteral("/miravesta"); }
+
+    TempHome home;
+    LocalService service;
+    ScriptedPrompts prompts;
+    MemoryPasswords passwords;
+    RecordingStarter starter;
+    ReaderContext ctx;
+    QWidget splash;
+};
+
+TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
+    splash.show();
+    auto w = start();
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("TOLVA eResource"));
+    EXPECT_FALSE(w->startupFailed());
+    EXPECT_TRUE(ctx.UniCon.isOpen());
+    EXPECT_TRUE(w->portalInFront());
+    EXPECT_FALSE(splash.isVisible());
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(ctx.UniCon.isOpen());
+}
+
+TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
+    service.script(endpoints::kUpdateCheck, {{"drop", true}});
+    auto w = start();
+    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
+    EXPECT_FALSE(w->startupFailed());
+    EXPECT_TRUE(ctx.UniCon.isOpen());
+}
+
+// The answer is not JSON: E002 before any folder is made; the window still closes, and the splash
+// does not stay open behind it.
+TEST_F(FormMainStartup, HtmlAnswerStopsStartUpWithE002) {
+    splash.show();
+    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}});
+    auto w = start();
+    EXPECT_EQ(prompts.lines(),
+              QStringList{QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
+    EXPECT_TRUE(w->startupFailed());
+    EXPECT_FALSE(QDir(baseFolder()).exists());
+    EXPECT_FALSE(ctx.UniCon.isOpen());
+    EXPECT_FALSE(splash.isVisible());
+    w->show();
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
+    const QString link = service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe");
+    service.script(endpoints::kUpdateCheck,
+                   {{"status", 200}, {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"%1\"}").arg(link)}});
+    prompts.answerNext(PromptAnswer::Ok);
+    auto w = start();
+    EXPECT_TRUE(w->terminateRequested());
+    ASSERT_EQ(starter.calls.size(), 1u);
+    EXPECT_EQ(starter.calls[0].arguments, QStringList{link});
+    EXPECT_TRUE(QDir(baseFolder()).exists());
+    EXPECT_TRUE(ctx.UniCon.isOpen());
+}
+
+TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillCloses) {
+    // A file where the data folder should be: the folder can't be made, so the database can't open.
+    QDir().mkpath(baseFolder() + QStringLiteral("/MIRAVESTA"));
+    QFile blocker(baseFolder() + QStringLiteral("/MIRAVESTA/Data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto w = start();
+    EXPECT_EQ(prompts.lines(),
+              QStringList{QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
+    w->show();
+    EXPECT_TRUE(w->close());
+}
+
+} // namespace
