@@ -11,6 +11,7 @@
 #include "view/pdf_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QMouseEvent>
 #include <QFontMetrics>
@@ -344,6 +345,58 @@ TEST_F(ReaderAnnotationsTest, ScreenshotOfAPageWithHighlightsAndNotes) {
     area->btnView->click(); // hidden again: the page shows no frame
     const QImage hidden = area->grab().toImage();
     EXPECT_GT(hidden.pixelColor(topEdge).green(), 200);
+}
+
+} // namespace
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+struct MoveCase {
+    const char* name;
+    const char* grabbed; // object name of the part pressed
+    QPoint at;
+};
+
+class NoteWindowMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(NoteWindowMoveTest, DraggingTheStripOrABarePartMovesTheWindow) {
+    NotesF notes;
+    notes.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&notes));
+    notes.move(100, 100);
+    QWidget* part = GetParam().grabbed[0] ? notes.findChild<QWidget*>(QString::fromLatin1(GetParam().grabbed)) : &notes;
+    ASSERT_NE(part, nullptr);
+    const QPoint start = notes.pos();
+    // A press on the strip or a bare part goes on to the window itself.
+    sendMouse(part, QEvent::MouseButtonPress, GetParam().at, Qt::LeftButton, Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPointF(GetParam().at), QPointF(part->mapToGlobal(GetParam().at) + QPoint(40, 25)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&notes, &move);
+    sendMouse(&notes, QEvent::MouseButtonRelease, GetParam().at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(notes.pos(), start + QPoint(40, 25));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, NoteWindowMoveTest,
+                         ::testing::Values(MoveCase{"TitleStrip", "Panel1", {60, 15}}, MoveCase{"BareMargin", "", {140, 200}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoteWindow, LayoutAndTexts) {
+    NotesF notes;
+    EXPECT_EQ(notes.size(), QSize(282, 229));
+    EXPECT_TRUE(notes.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(notes.Label1->text(), QStringLiteral("Insert Text"));
+    EXPECT_EQ(notes.Button4->text(), QStringLiteral("Font"));
+    EXPECT_EQ(notes.Button1->text(), QStringLiteral("Simpan"));
+    EXPECT_EQ(notes.Button2->text(), QStringLiteral("Batal"));
+    EXPECT_EQ(notes.RichEdit1->palette().color(QPalette::Base), QColor(247, 244, 179));
+    // Without a chosen font a note is stored in the rich edit's first font.
+    EXPECT_EQ(notes.editorFont(), annot::NoteFont{});
+    EXPECT_EQ(notes.editorFont().size(), 8);
 }
 
 } // namespace
