@@ -1,0 +1,109 @@
+#include "updater/updater_logic.h"
+
+#include "updater/private_folder.h"
+#include "updater/progress_line.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace updater {
+
+UpdaterLogic::UpdaterLogic(net::Downloader& downloader, UpdaterPrompts& prompts, FileOpener& opener,
+                           QString tempRoot, QObject* parent)
+    : QObject(parent), downloader_(downloader), prompts_(prompts), opener_(opener), tempRoot_(std::move(tempRoot)) {
+    connect(&downloader_, &net::Downloader::progress, this, &UpdaterLogic::clDownLoader1DataItemProceed);
+    connect(&downloader_, &net::Downloader::statusChanged, this, &UpdaterLogic::clDownLoader1StatusChanged);
+    connect(&downloader_, &net::Downloader::completed, this, &UpdaterLogic::clDownLoader1ProcessCompleted);
+}
+
+QString UpdaterLogic::installerPath() const {
+    return TempDir.isEmpty() ? QString() : TempDir + QLatin1Char('/') + QLatin1String(kInstallerName);
+}
+
+void UpdaterLogic::FormShow(const QStringList& arguments) {
+    emit progressLineChanged(QString());
+    DownloadSucceeded = false;
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return;
+    // The reader passes the address unquoted, so a blank ends it as it ends a parameter.
+    const QString address = arguments.first().section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
+    if (address.isEmpty())
+        return;
+    QString error;
+    TempDir = makePrivateFolder(tempRoot_, &error);
+    if (TempDir.isEmpty()) {
+        prompts_.show(error, QStringLiteral("Error Downloading"));
+        return;
+    }
+    downloader_.start(QUrl(address), installerPath());
+    Downloading = true;
+}
+
+void UpdaterLogic::clDownLoader1DataItemProceed(const net::DownloadProgress& progress) {
+    emit progressLineChanged(progressLine(progress));
+}
+
+void UpdaterLogic::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
+    Downloading = false;
+    if (status == net::DownloadStatus::Success) {
+        DownloadSucceeded = true;
+        emit progressLineChanged(QString());
+        return;
+    }
+    // After the user agreed to cancel, the window is on its way out and asks nothing more.
+    if (!closeConfirmed_) {
+        switch (status) {
+        case net::DownloadStatus::Failed:
+            prompts_.show(errors.join(QLatin1Char('\n')), QStringLiteral("Error Downloading"));
+            break;
+        case net::DownloadStatus::Warnings:
+            prompts_.show(QStringLiteral("Process completed with some warnings"), QStringLiteral("Message"));
+            break;
+        case net::DownloadStatus::Stopped:
+            prompts_.show(QStringLiteral("Download stopped"), QStringLiteral("Message"));
+            break;
+        case net::DownloadStatus::Success:
+            break;
+        }
+    }
+    deleteInstaller();
+}
+
+void UpdaterLogic::clDownLoader1ProcessCompleted() {
+    const QString installer = installerPath();
+    if (!DownloadSucceeded || installer.isEmpty() || !QFileInfo::exists(installer))
+        return;
+    // Whether the desktop could open it is not looked at: the updater's work is done either way.
+    opener_.open(installer);
+    emit quitRequested();
+}
+
+bool UpdaterLogic::FormCloseQuery() {
+    if (!Downloading)
+        return true;
+    if (!prompts_.confirm(QStringLiteral("Batalkan Instalasi?"), QStringLiteral("Confirm")))
+        return false;
+    closeConfirmed_ = true;
+    downloader_.stop();
+    return true;
+}
+
+void UpdaterLogic::deleteInstaller() {
+    const QString installer = installerPath();
+    if (installer.isEmpty())
+        return;
+    if (QFileInfo::exists(installer))
+        QFile::remove(installer);
+    // Nothing of a failed download is kept, not even its empty private folder.
+    QDir().rmdir(TempDir);
+}
+
+void UpdaterLogic::removeLeftovers() {
+    if (!DownloadSucceeded && !TempDir.isEmpty())
+        QDir().rmdir(TempDir);
+}
+
+} // namespace updater
