@@ -1,6 +1,5 @@
 #include "annotations/notes_form.h"
 #include "app/reader_context.h"
-#include "books/form_download.h"
 #include "net/curl_handle.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
@@ -51,8 +50,8 @@ int main(int argc, char** argv) {
     {
         FormSplash splash;
         splash.showNow();
+        // The main window makes the download window with its book side.
         FormMain formMain(ctx, &splash);
-        FormDownload formDownload;
         FormSearch formSearch;
         NotesF notes;
         // Without a window manager "maximised" means nothing; start at the screen's size all the same.
