@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 #include "service/post_request.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -81,8 +82,13 @@ void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) 
 void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
     switch (status) {
     case net::DownloadStatus::Success:
-        if (fetch_)
+        if (fetch_ && isCompletePdf(fetch_->path)) {
             fetch_->complete = true;
+        } else if (fetch_) {
+            QFile::remove(fetch_->path);
+            ShowMessageBox(prompts_, QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
+                           QStringLiteral("Error"));
+        }
         break;
     case net::DownloadStatus::Failed:
         ShowMessageBox(prompts_, errors.join(QLatin1Char('\n')), QStringLiteral("Error"));
