@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
@@ -220,6 +221,13 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_EQ(area->btnText->picture(), QStringLiteral("text0"));
     EXPECT_EQ(area->OpenBookCount(), 1);
     EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
+    area->readingState().ReadingStatus = QStringLiteral("0");
+    area->readingState().IdleSeconds = 1801;
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), v->viewport()->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v->viewport(), &move);
+    EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
+    EXPECT_EQ(area->readingState().IdleSeconds, 0);
 
     const OpenBook& b = area->OpenBooks().at(0);
     EXPECT_EQ(QStringList({b.Title, b.Publisher, b.Author, b.Bibliography, b.BookId, b.ReadingId, b.ViewFlag,
@@ -236,6 +244,10 @@ struct CloseCase {
     int active;             // position of the tab active afterwards
     const char* activeTitle;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseOfThree : public ReaderTabs, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -373,6 +385,10 @@ struct NavCase {
     bool changed;       // whether the view reported a page change
     const char* prompt; // the one message shown, if any
 };
+
+void PrintTo(const NavCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageNavigation : public ReaderTabs, public ::testing::WithParamInterface<NavCase> {};
 

@@ -53,6 +53,10 @@ struct AnswerCase {
     int page;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LastPageAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(LastPageAnswer, NamesThePageOrNothing) {

@@ -352,8 +352,11 @@ void ReaderArea::bindView(view::PdfView* v) {
             [this, v](int key, Qt::KeyboardModifiers mods) { Q_EMIT PDFViewOnKeyUp(v, key, mods); });
     connect(v, &view::PdfView::mousePressed, this,
             [this, v](Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint pos) { Q_EMIT PDFViewMouseDown(v, b, mods, pos); });
-    connect(v, &view::PdfView::mouseMoved, this,
-            [this, v](Qt::MouseButtons b, Qt::KeyboardModifiers mods, QPoint pos) { Q_EMIT PDFViewMouseMove(v, b, mods, pos); });
+    connect(v, &view::PdfView::mouseMoved, this, [this, v](Qt::MouseButtons b, Qt::KeyboardModifiers mods, QPoint pos) {
+        // Any movement over a page counts as reading and starts the idle count again.
+        reading_.mouseMovedOverPage();
+        Q_EMIT PDFViewMouseMove(v, b, mods, pos);
+    });
     connect(v, &view::PdfView::mouseReleased, this,
             [this, v](Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint pos) { Q_EMIT PDFViewMouseUp(v, b, mods, pos); });
     connect(v, &view::PdfView::pageChanged, this, [this](int) { PDFViewPageChange(); });
