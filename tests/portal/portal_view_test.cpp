@@ -119,8 +119,12 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         const QString bookButton = runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
         ASSERT_TRUE(bookButton.startsWith(QStringLiteral("baca-")));
         runJs(run.form->Chromium1, QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
-        ASSERT_TRUE(waitFor([&] { return !run.form->pendingReadRequests().requested.isEmpty(); }));
-        EXPECT_EQ(run.form->pendingReadRequests().requested, QStringList{bookButton.mid(5)});
+        // The read request reaches the book side, which asks the service for that book's record.
+        ASSERT_TRUE(waitFor([&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
+        const QJsonArray reads = service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php"));
+        ASSERT_EQ(reads.size(), 1);
+        EXPECT_EQ(reads[0].toObject().value(QStringLiteral("fields")).toArray().first().toArray().at(1).toString(),
+                  bookButton.mid(5));
         ASSERT_EQ(prompts.entries().size(), 1u);
         EXPECT_EQ(prompts.entries()[0], (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
 

@@ -1,7 +1,6 @@
 #include "annotations/annotation_controller.h"
 #include "annotations/notes_form.h"
 #include "app/reader_context.h"
-#include "books/form_download.h"
 #include "net/curl_handle.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
@@ -52,8 +51,8 @@ int main(int argc, char** argv) {
     {
         FormSplash splash;
         splash.showNow();
+        // The main window makes the download window with its book side.
         FormMain formMain(ctx, &splash);
-        FormDownload formDownload;
         FormSearch formSearch;
         NotesF notes;
         AnnotationController annotations(ctx, *formMain.readerArea(), notes);

@@ -1,6 +1,113 @@
 #include "books/form_download.h"
 
-FormDownload::FormDownload(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint) {
+#include "books/book_request.h"
+#include "platform/prompts.h"
+#include "service/post_request.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+FormDownload::FormDownload(Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts) {
     setObjectName(QStringLiteral("FormDownload"));
     setFixedSize(631, 64);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(10, 15, 87, 32);
+    Image1->setPixmap(
+        QPixmap(QStringLiteral(":/images/logo")).scaled(87, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+
+    Label1 = new QLabel(QStringLiteral("Mengambil Buku....."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(121, 12);
+    QPalette white = Label1->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    Label1->setPalette(white);
+    Label1->adjustSize();
+
+    clProgressBarDC1 = new QProgressBar(this);
+    clProgressBarDC1->setObjectName(QStringLiteral("clProgressBarDC1"));
+    clProgressBarDC1->setGeometry(120, 30, 497, 17);
+    clProgressBarDC1->setRange(0, 100);
+    clProgressBarDC1->setValue(0);
+    clProgressBarDC1->setTextVisible(false);
+
+    clDownLoader1 = new net::Downloader(this);
+    connect(clDownLoader1, &net::Downloader::progress, this, &FormDownload::clDownLoader1Progress);
+    connect(clDownLoader1, &net::Downloader::statusChanged, this, &FormDownload::clDownLoader1StatusChanged);
+    connect(clDownLoader1, &net::Downloader::completed, this, &FormDownload::clDownLoader1ProcessCompleted);
+}
+
+FormDownload::~FormDownload() {
+    // A download stopped by the window's end opens nothing.
+    clDownLoader1->disconnect(this);
+}
+
+bool FormDownload::startDownload(const PendingBook& book, const QString& bookPath) {
+    if (clDownLoader1->isBusy())
+        return false;
+    fetch_ = Fetch{book, bookPath, false};
+    clProgressBarDC1->setRange(0, 100);
+    clProgressBarDC1->setValue(0);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+    show();
+    raise();
+    clDownLoader1->start(bookDownloadUrl(book.nmfile), bookPath);
+    return true;
+}
+
+void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) {
+    if (progress.total > 0) {
+        clProgressBarDC1->setRange(0, 100);
+        clProgressBarDC1->setValue(static_cast<int>(qBound(qint64{0}, progress.received * 100 / progress.total, qint64{100})));
+    } else {
+        // Without an announced size the bar can only show that something is happening.
+        clProgressBarDC1->setRange(0, 0);
+    }
+}
+
+void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
+    switch (status) {
+    case net::DownloadStatus::Success:
+        if (fetch_ && isCompletePdf(fetch_->path)) {
+            fetch_->complete = true;
+        } else if (fetch_) {
+            QFile::remove(fetch_->path);
+            ShowMessageBox(prompts_, QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
+                           QStringLiteral("Error"));
+        }
+        break;
+    case net::DownloadStatus::Failed:
+        ShowMessageBox(prompts_, errors.join(QLatin1Char('\n')), QStringLiteral("Error"));
+        break;
+    case net::DownloadStatus::Warnings:
+        ShowMessageBox(prompts_, QStringLiteral("Process completed with some warnings"), QStringLiteral("Message"));
+        break;
+    case net::DownloadStatus::Stopped:
+        ShowMessageBox(prompts_, QStringLiteral("Process stopped"), QStringLiteral("Message"));
+        break;
+    }
+    hide();
+}
+
+void FormDownload::clDownLoader1ProcessCompleted() {
+    std::optional<Fetch> done = std::move(fetch_);
+    fetch_.reset();
+    hide();
+    // Only a download that brought the whole file opens it; the downloader keeps nothing else.
+    if (done && done->complete && QFileInfo(done->path).isFile())
+        Q_EMIT bookDownloaded(done->book, done->path);
 }

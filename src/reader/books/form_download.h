@@ -1,10 +1,49 @@
 #pragma once
 
-#include <QWidget>
+#include "books/pending_book.h"
+#include "net/downloader.h"
 
-// The book download window: borderless, shown while a book file is fetched.
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class Prompts;
+class QLabel;
+class QProgressBar;
+
+// The book download window: borderless, shown while a book file is fetched, with no way to
+// cancel. Each download carries the record of the book it fetches, so its completion opens that
+// book and no other.
 class FormDownload : public QWidget {
     Q_OBJECT
 public:
-    explicit FormDownload(QWidget* parent = nullptr);
+    explicit FormDownload(Prompts& prompts, QWidget* parent = nullptr);
+    ~FormDownload() override;
+
+    // Shows the window and fetches the book's file from the service's book folder into bookPath
+    // (through bookPath + ".part"). False, with nothing started, while another download runs.
+    bool startDownload(const PendingBook& book, const QString& bookPath);
+    bool isBusy() const { return clDownLoader1->isBusy(); }
+
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QProgressBar* clProgressBarDC1 = nullptr;
+    net::Downloader* clDownLoader1 = nullptr;
+
+Q_SIGNALS:
+    // At the completion of a download that brought the whole file: open it. Connect directly.
+    void bookDownloaded(const PendingBook& book, const QString& bookPath);
+
+private:
+    void clDownLoader1Progress(const net::DownloadProgress& progress);
+    void clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors);
+    void clDownLoader1ProcessCompleted();
+
+    Prompts& prompts_;
+    struct Fetch {
+        PendingBook book;
+        QString path;
+        bool complete = false;
+    };
+    std::optional<Fetch> fetch_;
 };

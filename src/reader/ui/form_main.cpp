@@ -2,6 +2,8 @@
 
 #include "app/reader_context.h"
 #include "app/startup.h"
+#include "books/book_requests.h"
+#include "books/form_download.h"
 #include "books/reader_area.h"
 #include "platform/process_starter.h"
 #include "platform/prompts.h"
@@ -48,14 +50,16 @@ FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
     areas_->addWidget(Panel1);
     areas_->setCurrentWidget(Panel2);
 
-    buildPortalArea();
     buildReaderArea();
+    buildPortalArea();
     FormCreate();
 }
 
 FormMain::~FormMain() {
     // The browser goes first: none of its events may reach the bridge once it is gone.
     delete Chromium1;
+    // A running download stops with its window and opens nothing.
+    formDownload_.reset();
 }
 
 void FormMain::buildPortalArea() {
@@ -84,6 +88,9 @@ void FormMain::buildReaderArea() {
     btnBack = readerArea_->btnBack;
     connect(readerArea_->btnBack, &ImageButton::clicked, this, &FormMain::btnBackClick);
     connect(readerArea_->btnFullScreen, &ImageButton::clicked, this, &FormMain::btnFullScreenClick);
+    formDownload_ = std::make_unique<FormDownload>(*ctx_.prompts);
+    bookRequests_ = new BookRequests(ctx_, *readerArea_, *formDownload_, this);
+    books_ = bookRequests_;
 }
 
 void FormMain::setBookReader(BookReader& books) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 struct ReaderContext;
+class BookRequests;
+class FormDownload;
 class LoadingStrip;
 class PortalBridge;
 class PortalView;
@@ -48,10 +50,12 @@ public:
 
     // The portal's messages; the reader area's book side is reached through bookReader().
     PortalBridge& portalBridge() { return *bridge_; }
-    // Read requests of the portal go here; until a book side is set, they are only recorded.
+    // Read requests of the portal go here: the book requests below unless a test sets another.
     BookReader& bookReader() { return *books_; }
     void setBookReader(BookReader& books);
-    const PendingReadRequests& pendingReadRequests() const { return pendingReads_; }
+    // The download window, made with the main window and shown only while a book is fetched.
+    FormDownload* formDownload() const { return formDownload_.get(); }
+    BookRequests* bookRequests() const { return bookRequests_; }
 
     // Loads the portal: the sign-in page for a saved user whose password the keyring holds, else
     // the start page. Runs when the window is first shown.
@@ -93,7 +97,8 @@ private:
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
     bool shown_ = false;
-    PendingReadRequests pendingReads_;
-    BookReader* books_ = &pendingReads_;
+    std::unique_ptr<FormDownload> formDownload_;
+    BookRequests* bookRequests_ = nullptr;
+    BookReader* books_ = nullptr;
     std::unique_ptr<PortalBridge> bridge_;
 };

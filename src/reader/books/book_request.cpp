@@ -1,0 +1,99 @@
+#include "books/book_request.h"
+
+#include "net/service_config.h"
+#include "platform/prompts.h"
+#include "service/endpoints.h"
+#include "service/json_members.h"
+#include "service/post_request.h"
+
+#include <QFile>
+
+net::HttpRequest bookRecordRequest(const QString& idkonten, const QString& userId, const QString& deviceId) {
+    return net::HttpRequest::form(net::serviceUrl(endpoints::kBookRecord))
+        .addField(QStringLiteral("idbuku"), idkonten)
+        .addField(QStringLiteral("iduser"), userId)
+        .addField(QStringLiteral("idmitra"), endpoints::kPartnerId)
+        .addField(QStringLiteral("hddid"), deviceId);
+}
+
+ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& openBookIds, const QString& userId,
+                                 const QString& deviceId, Prompts& prompts) {
+    ReadRequestState state;
+    state.idkonten = idkonten;
+    state.ReadAllow = !openBookIds.contains(idkonten, Qt::CaseSensitive);
+    if (state.ReadAllow)
+        state.JSONResponse =
+            PostRequest(bookRecordRequest(idkonten, userId, deviceId), booktexts::kConnectionError, prompts);
+    return state;
+}
+
+PendingBook pendingBookFrom(const nlohmann::json& answer) {
+    PendingBook b;
+    b.judul = json::text(answer, "judul");
+    b.penerbit = json::text(answer, "penerbit");
+    b.penulis = json::text(answer, "penulis");
+    b.daftarpustaka = json::text(answer, "daftarpustaka");
+    b.halromawi = static_cast<qint32>(json::integer(answer, "halromawi"));
+    b.haltotal = static_cast<qint32>(json::integer(answer, "haltotal"));
+    b.isbn = json::text(answer, "isbn");
+    b.nmfile = json::text(answer, "nmfile");
+    b.imgfile = json::text(answer, "imgfile");
+    b.idbuku = static_cast<qint32>(json::integer(answer, "idbuku"));
+    b.lastid = static_cast<qint32>(json::integer(answer, "lastid"));
+    b.tahunterbit = json::text(answer, "tahunterbit");
+    return b;
+}
+
+std::optional<PendingBook> OnReadRequestDone(const ReadRequestState& state, Prompts& prompts) {
+    using namespace booktexts;
+    if (!state.ReadAllow) {
+        ShowMessageBox(prompts, kReadingThisBook, kAttention);
+        return std::nullopt;
+    }
+    const std::optional<nlohmann::json> answer =
+        state.JSONResponse.isEmpty() ? std::nullopt : json::parseObject(state.JSONResponse);
+    // An answer that is not a JSON object is as good as none.
+    if (!answer) {
+        ShowMessageBox(prompts, kNoAnswer, kError);
+        return std::nullopt;
+    }
+    if (json::text(*answer, "code") != kSuccessCode) {
+        ShowMessageBox(prompts, json::text(*answer, "msg"), kAttention);
+        return std::nullopt;
+    }
+    PendingBook book = pendingBookFrom(*answer);
+    if (!isPlainFileName(book.nmfile)) {
+        ShowMessageBox(prompts, kBadFileName, kError);
+        return std::nullopt;
+    }
+    return book;
+}
+
+bool isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString bookPath(const QString& contentFolder, const QString& nmfile) {
+    return contentFolder + QLatin1Char('/') + nmfile;
+}
+
+QUrl bookDownloadUrl(const QString& nmfile) {
+    return net::serviceUrl(endpoints::kBookFolder + QString::fromLatin1(QUrl::toPercentEncoding(nmfile)));
+}
+
+bool isCompletePdf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("%PDF-"))
+        return false;
+    // The end marker may be followed by line ends and, in some writers, a little padding.
+    const qint64 tail = qMin<qint64>(f.size(), 1024);
+    if (!f.seek(f.size() - tail))
+        return false;
+    return f.read(tail).contains("%%EOF");
+}
