@@ -5,9 +5,13 @@
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
+#include "portal/portal_view.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWebEngineView>
 #include <QDir>
 #include <QTest>
 #include <QWidget>
@@ -52,10 +56,18 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_TRUE(ctx.UniCon.isOpen());
     EXPECT_TRUE(w->portalInFront());
     EXPECT_FALSE(splash.isVisible());
-    w->showMaximized();
+    w->setGeometry(0, 0, 1280, 800);
+    QSignalSpy loaded(w->Chromium1, &QWebEngineView::loadFinished);
+    w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty())
-        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
+    ASSERT_TRUE(loaded.wait(20000));
+    // The first page a user sees is the portal's start page, the reader area stays behind it.
+    EXPECT_TRUE(loaded.first().first().toBool());
+    EXPECT_TRUE(w->portalInFront());
+    if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty()) {
+        QTest::qWait(500); // let the page paint before the picture is taken
+        w->screen()->grabWindow(w->winId()).save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
+    }
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(ctx.UniCon.isOpen());
 }

@@ -26,8 +26,9 @@ FormDownload::FormDownload(Prompts& prompts, QWidget* parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(10, 15, 87, 32);
+    Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(
-        QPixmap(QStringLiteral(":/images/logo")).scaled(87, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QPixmap(QStringLiteral(":/images/logo")).scaled(87, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     Label1 = new QLabel(QStringLiteral("Mengambil Buku....."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
