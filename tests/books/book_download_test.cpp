@@ -8,6 +8,7 @@
 #include "platform/tasks.h"
 #include "portal/portal_bridge.h"
 #include "service/endpoints.h"
+#include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
@@ -36,15 +37,14 @@
 using testsupport::LocalService;
 using testsupport::ScriptedPrompts;
 
+using testsupport::waitFor;
+
 namespace {
 
 const QString kTitle1001 = QStringLiteral("Sejarah Nusantara — Édisi Kedua");
 const QString kTitle1002 = QStringLiteral("Ilmu Alam untuk Pemula");
 const QString kWait = QStringLiteral("Perhatian: Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan");
 
-bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 30000);
-}
 
 // Counts the download window's appearances.
 class ShowCounter : public QObject {
@@ -57,31 +57,16 @@ public:
     }
 };
 
-class BookDownload : public ::testing::Test {
+class BookDownload : public testsupport::ServiceSuite {
 public:
-    static void SetUpTestSuite() { service = new LocalService; }
-    static void TearDownTestSuite() {
-        delete service;
-        service = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(service->isRunning());
-        service->exportEnvironment();
-        service->reset();
-        ctx.prompts = &prompts;
-        ctx.passwords = &passwords;
-        ctx.starter = &starter;
-        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0, false});
-        ASSERT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
-        ctx.user.UserId = QStringLiteral("1201");
+        ServiceSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = testsupport::showReaderWindow(ctx, prompts, passwords, starter, QStringLiteral("1201"));
         area = form->readerArea();
         download = form->formDownload();
         download->installEventFilter(&windowShows);
-        form->resize(1200, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        prompts.clear();
     }
 
     void TearDown() override {
@@ -163,10 +148,7 @@ public:
     FormDownload* download = nullptr;
     ShowCounter windowShows;
 
-    static LocalService* service;
 };
-
-LocalService* BookDownload::service = nullptr;
 
 // The request's edge cases, each from a read request to what is left on disk, in the cache and in the tabs.
 struct EdgeCase {

@@ -5,6 +5,7 @@
 #include "books/reader_area.h"
 #include "portal/portal_addresses.h"
 #include "portal/portal_view.h"
+#include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
@@ -28,22 +29,12 @@
 
 using testsupport::ScriptedPrompts;
 
+using testsupport::runJs;
+using testsupport::waitFor;
+
 namespace {
 
-bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 30000);
-}
 
-QVariant runJs(PortalView* view, const QString& script) {
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; });
-    return result;
-}
 
 void press(PortalView* view, const QString& id) {
     runJs(view, QStringLiteral("document.getElementById('%1').click()").arg(id));

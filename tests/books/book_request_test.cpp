@@ -14,20 +14,8 @@ using testsupport::ScriptedPrompts;
 
 namespace {
 
-LocalService* service = nullptr;
-
-class BookRequestTest : public ::testing::Test {
+class BookRequestTest : public testsupport::ServiceSuite {
 protected:
-    static void SetUpTestSuite() { service = new LocalService; }
-    static void TearDownTestSuite() {
-        delete service;
-        service = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(service->isRunning());
-        service->exportEnvironment();
-        service->reset();
-    }
 
     std::optional<PendingBook> request(const QString& id, const QStringList& openIds = {}) {
         const ReadRequestState state =

@@ -1,6 +1,7 @@
 // The reader area of the real main window with real page views, real PDFs and the local service.
 #include "app/reader_context.h"
 #include "books/reader_area.h"
+#include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
@@ -93,10 +94,10 @@ QJsonArray pairs(std::initializer_list<std::pair<const char*, QString>> items) {
     return out;
 }
 
-class ReaderTabs : public ::testing::Test {
+class ReaderTabs : public testsupport::ServiceSuite {
 protected:
     static void SetUpTestSuite() {
-        service = new LocalService;
+        ServiceSuite::SetUpTestSuite();
         files = new QTemporaryDir;
         bookA = makePdf(files->filePath(QStringLiteral("a.pdf")), 20);
         bookB = makePdf(files->filePath(QStringLiteral("b.pdf")), 6);
@@ -107,25 +108,17 @@ protected:
         f.write("this is not a PDF document");
     }
     static void TearDownTestSuite() {
-        delete service;
+        ServiceSuite::TearDownTestSuite();
         delete files;
+        files = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(service->isRunning());
-        service->exportEnvironment();
-        service->reset();
-        ctx.prompts = &prompts;
-        ctx.passwords = &passwords;
-        ctx.starter = &starter;
-        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0, false});
-        ASSERT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
-        ctx.user.UserId = kUser;
+        ServiceSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = testsupport::showReaderWindow(ctx, prompts, passwords, starter, kUser);
         area = form->readerArea();
-        form->resize(1200, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        prompts.clear();
     }
 
     void TearDown() override {
@@ -181,7 +174,6 @@ protected:
         QCoreApplication::sendEvent(w, &e);
     }
 
-    static LocalService* service;
     static QTemporaryDir* files;
     static QString bookA, bookB, bookC, notAPdf;
 
@@ -193,7 +185,6 @@ protected:
     std::unique_ptr<FormMain> form;
     ReaderArea* area = nullptr;
 };
-LocalService* ReaderTabs::service = nullptr;
 QTemporaryDir* ReaderTabs::files = nullptr;
 QString ReaderTabs::bookA, ReaderTabs::bookB, ReaderTabs::bookC, ReaderTabs::notAPdf;
 

@@ -66,32 +66,27 @@ QStringList filesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public testsupport::ServiceSuite {
 protected:
     static void SetUpTestSuite() {
-        service = new LocalService;
-        ASSERT_TRUE(service->isRunning());
+        ServiceSuite::SetUpTestSuite();
         installer = new QByteArray(service->get(kInstaller).body);
         ASSERT_GT(installer->size(), 100000);
     }
     static void TearDownTestSuite() {
-        delete service;
+        ServiceSuite::TearDownTestSuite();
         delete installer;
-        service = nullptr;
+        installer = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(service && service->isRunning());
-        service->exportEnvironment();
-        service->reset();
+        ServiceSuite::SetUp();
         target = dir.path() + QStringLiteral("/book.pdf");
     }
 
-    static LocalService* service;
     static QByteArray* installer;
     QTemporaryDir dir;
     QString target;
 };
-LocalService* DownloaderTest::service = nullptr;
 QByteArray* DownloaderTest::installer = nullptr;
 
 struct SuccessCase {

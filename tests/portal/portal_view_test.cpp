@@ -3,6 +3,7 @@
 #include "portal/portal_addresses.h"
 #include "portal/portal_bridge.h"
 #include "portal/portal_view.h"
+#include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
@@ -23,23 +24,12 @@
 
 using testsupport::ScriptedPrompts;
 
+using testsupport::runJs;
+using testsupport::waitFor;
+
 namespace {
 
-bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 30000);
-}
 
-// The value of a script run in the portal's main frame.
-QVariant runJs(PortalView* view, const QString& script) {
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; });
-    return result;
-}
 
 bool promptsContain(const ScriptedPrompts& prompts, const QString& text) {
     for (const auto& e : prompts.entries())

@@ -40,24 +40,7 @@ net::HttpResult updateCheck() {
                               {QStringLiteral("idmitra"), QStringLiteral("67")}});
 }
 
-class ServiceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        service = new LocalService;
-        ASSERT_TRUE(service->isRunning());
-    }
-    static void TearDownTestSuite() {
-        delete service;
-        service = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(service && service->isRunning());
-        service->exportEnvironment();
-        service->reset();
-    }
-    static LocalService* service;
-};
-LocalService* ServiceTest::service = nullptr;
+using ServiceTest = testsupport::ServiceSuite;
 
 // ---- scripted answers as the reader's post sees them ----
 

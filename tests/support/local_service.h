@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QUrl>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -65,6 +66,24 @@ private:
     QProcess process_;
     QString baseUrl_;
     QString caFile_;
+};
+
+// A suite whose tests share one service: started once for the suite, and before each test
+// pointed at (exportEnvironment) and emptied of earlier scripts, logs and state.
+class ServiceSuite : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { service = new LocalService; }
+    static void TearDownTestSuite() {
+        delete service;
+        service = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(service && service->isRunning());
+        service->exportEnvironment();
+        service->reset();
+    }
+
+    inline static LocalService* service = nullptr;
 };
 
 } // namespace testsupport

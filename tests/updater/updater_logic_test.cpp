@@ -32,22 +32,16 @@ int modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-class UpdaterLogicTest : public ::testing::Test {
+class UpdaterLogicTest : public testsupport::ServiceSuite {
 protected:
     static void SetUpTestSuite() {
-        service = new LocalService;
-        ASSERT_TRUE(service->isRunning());
+        ServiceSuite::SetUpTestSuite();
         installer = new QByteArray(service->get(kInstaller).body);
     }
     static void TearDownTestSuite() {
-        delete service;
+        ServiceSuite::TearDownTestSuite();
         delete installer;
-        service = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(service && service->isRunning());
-        service->exportEnvironment();
-        service->reset();
+        installer = nullptr;
     }
     QString url() const { return service->url(kInstaller).toString(); }
     bool waitIdle() {
@@ -57,7 +51,6 @@ protected:
         return QDir(tempRoot.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
-    static LocalService* service;
     static QByteArray* installer;
     QTemporaryDir tempRoot;
     net::Downloader downloader;
@@ -67,7 +60,6 @@ protected:
     QSignalSpy quit{&logic, &UpdaterLogic::quitRequested};
     QSignalSpy line{&logic, &UpdaterLogic::progressLineChanged};
 };
-LocalService* UpdaterLogicTest::service = nullptr;
 QByteArray* UpdaterLogicTest::installer = nullptr;
 
 // A successful download opens the installer from a private folder and ends the program; only

@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers for the tests that drive the reader's real windows under Xvfb.
+
+#include "app/reader_context.h"
+#include "portal/portal_view.h"
+#include "support/memory_passwords.h"
+#include "support/recording_starter.h"
+#include "support/scripted_prompts.h"
+#include "ui/form_main.h"
+
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+// Waits, running the event loop, until condition holds; false after 30 s.
+inline bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 30000);
+}
+
+// The value of a script run in the portal's main frame.
+inline QVariant runJs(PortalView* view, const QString& script) {
+    bool done = false;
+    QVariant result;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitFor([&] { return done; });
+    return result;
+}
+
+// The reader's main window without its portal browser, started against the exported service with
+// the fakes in ctx, shown at 1200 x 800 with `userId` signed in and the prompts of start-up cleared.
+inline std::unique_ptr<FormMain> showReaderWindow(ReaderContext& ctx, ScriptedPrompts& prompts,
+                                                  MemoryPasswords& passwords, RecordingStarter& starter,
+                                                  const QString& userId) {
+    ctx.prompts = &prompts;
+    ctx.passwords = &passwords;
+    ctx.starter = &starter;
+    auto form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0, false});
+    EXPECT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
+    ctx.user.UserId = userId;
+    form->resize(1200, 800);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    prompts.clear();
+    return form;
+}
+
+} // namespace testsupport
