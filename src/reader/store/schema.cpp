@@ -22,6 +22,10 @@ void create(Database& db, bool newFile) {
         db.exec(QString::fromUtf8(kCreateUser));
     for (const char* sql : {kCreateAnotasi, kCreateAnotasiComment, kCreatePageBookmark, kCreateJqv, kCreatePage})
         db.exec(QString::fromUtf8(sql));
+    // Every paint reads one page's rows; without these a paint scans every annotation of every book.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS anotasi_page ON anotasi(id_buku, id_user, page_index);"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS anotasi_comment_page ON anotasi_comment(id_buku, id_user, page_index);"));
 }
 
 } // namespace schema
