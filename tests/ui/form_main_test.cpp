@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,38 @@ TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
     EXPECT_EQ(starter.calls[0].arguments, QStringList{link});
     EXPECT_TRUE(QDir(baseFolder()).exists());
     EXPECT_TRUE(ctx.UniCon.isOpen());
+}
+
+// A box runs a loop of its own before the program's event loop starts, as a modal box does.
+class ModalPrompts : public ScriptedPrompts {
+public:
+    void show(const QString& text, const QString& caption) override {
+        ScriptedPrompts::show(text, caption);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(FormMainStartup, AcceptedUpdateEndsTheEventLoopEvenAfterABoxDuringStartUp) {
+    ModalPrompts modal;
+    ctx.prompts = &modal;
+    service.script(endpoints::kUpdateCheck,
+                   {{"status", 200}, {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"x\"}")}});
+    modal.answerNext(PromptAnswer::Ok);
+    // The database step fails after the update was accepted, so E002 shows in a box.
+    QDir().mkpath(baseFolder() + QStringLiteral("/MIRAVESTA"));
+    QFile blocker(baseFolder() + QStringLiteral("/MIRAVESTA/Data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto w = start();
+    ASSERT_TRUE(w->terminateRequested());
+    ASSERT_EQ(modal.lines().size(), 2) << modal.lines().join(u'\n').toStdString();
+    w->show();
+    // Ends the loop only when the termination request was lost.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillCloses) {

@@ -104,6 +104,10 @@ void FormMain::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         FormShow();
+        // Posted only now: a loop nested before the event loop (a message box, the keyring) would
+        // take a request posted earlier and drop it, since no event loop runs yet to quit.
+        if (terminateRequested_)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     }
 }
 
@@ -166,10 +170,9 @@ void FormMain::FullScreen() {
 void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));
     try {
-        if (runUpdateCheck(*ctx_.prompts, *ctx_.starter)) {
+        // The program ends once the event loop runs; the request is posted at the first show.
+        if (runUpdateCheck(*ctx_.prompts, *ctx_.starter))
             terminateRequested_ = true;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-        }
         makeFoldersStep(ctx_);
         deviceIdStep(ctx_);
         databaseStep(ctx_);
