@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
     net::globalInit();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // No display name: the platform would append it to every caption ("Error — ...").
     QApplication::setApplicationName(QStringLiteral("miravesta"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TOLVA eResource"));
     InitializeMain();
     // The portal's certificates are checked against the service CA from the first page on.
     PortalView::trustServiceCa();
 
-    QtPrompts prompts;
+    QtPrompts prompts(QStringLiteral("TOLVA eResource"));
     KeyringPasswordStore passwords;
     QtProcessStarter starter;
     ReaderContext ctx;
@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
         formMain.showMaximized();
         rc = QApplication::exec();
     }
+    // Tasks still running are not stopped; one that fails now gets no box and can't hold the end.
+    prompts.closeDown();
+    QtPrompts::finishTasks();
     FinalizeMain();
     return rc;
 }
