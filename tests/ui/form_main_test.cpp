@@ -120,6 +120,7 @@ public:
 };
 
 TEST_F(FormMainStartup, AcceptedUpdateEndsTheEventLoopEvenAfterABoxDuringStartUp) {
+    QCoreApplication::processEvents(); // nothing an earlier test left queued may end the loop below
     ModalPrompts modal;
     ctx.prompts = &modal;
     service.script(endpoints::kUpdateCheck,
@@ -140,6 +141,22 @@ TEST_F(FormMainStartup, AcceptedUpdateEndsTheEventLoopEvenAfterABoxDuringStartUp
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     guard.start(20000);
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(FormMainStartup, ClosingTheMainWindowEndsTheProgramWhileAnotherWindowShows) {
+    QCoreApplication::processEvents(); // nothing an earlier test left queued may end the loop below
+    auto w = start();
+    w->show();
+    QWidget other; // the download or the note window, each a window of its own
+    other.show();
+    QTimer::singleShot(0, w.get(), [&] { w->close(); });
+    // Ends the loop only when closing the main window left the program running.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(ctx.UniCon.isOpen());
 }
 
 TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillCloses) {
