@@ -6,10 +6,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace updater {
+
+QString firstParameter(const QString& commandLine) {
+    qsizetype i = 0;
+    while (i < commandLine.size() && commandLine.at(i).unicode() <= ' ')
+        ++i;
+    QString parameter;
+    bool quoted = false;
+    for (; i < commandLine.size(); ++i) {
+        const QChar c = commandLine.at(i);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c.unicode() <= ' ')
+            break;
+        else
+            parameter += c;
+    }
+    return parameter;
+}
 
 UpdaterLogic::UpdaterLogic(net::Downloader& downloader, UpdaterPrompts& prompts, FileOpener& opener,
                            QString tempRoot, QObject* parent)
@@ -26,10 +43,9 @@ QString UpdaterLogic::installerPath() const {
 void UpdaterLogic::FormShow(const QStringList& arguments) {
     emit progressLineChanged(QString());
     DownloadSucceeded = false;
-    if (arguments.isEmpty() || arguments.first().isEmpty())
-        return;
-    // The reader passes the address unquoted, so a blank ends it as it ends a parameter.
-    const QString address = arguments.first().section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
+    // The reader hands over the address as its whole parameter text, so it is split here as the
+    // reader's platform splits a command line.
+    const QString address = firstParameter(arguments.join(QLatin1Char(' ')));
     if (address.isEmpty())
         return;
     QString error;

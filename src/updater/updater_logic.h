@@ -12,6 +12,11 @@ namespace updater {
 // The installer's file name inside the updater's private temporary folder.
 inline constexpr const char* kInstallerName = "install_selvor.exe";
 
+// The first parameter of a command line's parameter text, split as the reader's platform splits
+// it: blanks (and control characters) separate parameters, double quotes group blanks into one
+// and are removed. Empty when there is none.
+QString firstParameter(const QString& commandLine);
+
 // What the updater window does, without the window: it starts the download named by the first
 // argument, turns the downloader's reports into the progress line and the final boxes, opens the
 // installer after a successful download and decides whether the window may close.

@@ -106,7 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                            QStringLiteral("--flag")};
                                     }},
                       ArgumentsCase{"BlankEndsTheAddress",
-                                    [](const QString& u) { return QStringList{u + QStringLiteral(" tail")}; }}),
+                                    [](const QString& u) { return QStringList{u + QStringLiteral(" tail")}; }},
+                      ArgumentsCase{"LeadingBlanksSkipped",
+                                    [](const QString& u) { return QStringList{QStringLiteral("  ") + u}; }},
+                      ArgumentsCase{"QuotesRemoved",
+                                    [](const QString& u) {
+                                        return QStringList{QStringLiteral("\"%1\" tail").arg(u)};
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The parameter text is split as the reader's platform splits a command line.
+struct ParameterCase {
+    const char* name;
+    const char* commandLine;
+    const char* first;
+};
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstParameter : public ::testing::TestWithParam<ParameterCase> {};
+
+TEST_P(FirstParameter, BlanksSeparateAndQuotesGroup) {
+    EXPECT_EQ(updater::firstParameter(QString::fromUtf8(GetParam().commandLine)).toStdString(), GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FirstParameter,
+    ::testing::Values(ParameterCase{"Empty", "", ""}, ParameterCase{"OnlyBlanks", " \t ", ""},
+                      ParameterCase{"BlankEnds", "https://h/a b", "https://h/a"},
+                      ParameterCase{"LeadingBlanksAndTab", " \thttps://h/a", "https://h/a"},
+                      ParameterCase{"QuotedBlankKept", "\"https://h/a b.exe\" c", "https://h/a b.exe"},
+                      ParameterCase{"QuotesInsideRemoved", "https://h/\"a b\"c d", "https://h/a bc"},
+                      ParameterCase{"UnclosedQuoteRunsToTheEnd", "\"https://h/a b", "https://h/a b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every unsuccessful end: its box, then nothing of the download is left, the window is idle and
