@@ -74,13 +74,16 @@ struct Fixture {
         t.commit();
     }
 
-    // A real repaint into the window's backing store, as the screen gets it.
-    void paintOnce() { view->viewport()->repaint(); }
+    // A real repaint of changed content into the window's backing store, as the screen gets it.
+    void paintOnce() { view->repaintNow(); }
 };
 
+// Made after and freed before the QApplication, since it holds a widget.
+std::unique_ptr<Fixture> theFixture;
 Fixture& fixture() {
-    static Fixture f;
-    return f;
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
 }
 
 void run(benchmark::State& state, const QString& book, bool scroll) {
@@ -99,6 +102,21 @@ void run(benchmark::State& state, const QString& book, bool scroll) {
     }
     state.counters["commits_per_paint"] = double(f.commits - commitsBefore) / double(state.iterations());
     state.counters["rows_written_per_paint"] = double(written) / double(state.iterations());
+}
+
+// One step of a rubber band over an annotated page: only the overlay changes, so the last picture
+// of the page is reused and no annotation is read or drawn again.
+void BM_DragBand_200Annotations(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.bookId = QStringLiteral("2");
+    f.view->verticalScrollBar()->setValue(0);
+    f.paintOnce();
+    int step = 0;
+    for (auto _ : state) {
+        const QRect band(100, 100, 50 + (++step % 200), 40 + step % 100);
+        f.view->setTransientOverlay([band](QPainter& p) { p.drawRect(band); });
+        f.view->viewport()->repaint();
+    }
 }
 
 void BM_PaintPage_NoAnnotations(benchmark::State& state) { run(state, QStringLiteral("1"), false); }
@@ -128,6 +146,7 @@ BENCHMARK(BM_PaintPage_NoAnnotations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintPage_200Annotations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollPage_NoAnnotations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollPage_200Annotations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragBand_200Annotations)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -139,5 +158,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theFixture.reset();
     return 0;
 }

@@ -439,6 +439,36 @@ const OverlayCase kOverlayCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PdfViewOverlayTest, ::testing::ValuesIn(kOverlayCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An overlay goes over the view as last painted, like a drawing made straight on the screen: the
+// paint hook does not run again for it, so what the hook would draw now shows only at the next
+// change of content (a note just saved is not drawn twice, a rubber band reads no annotations).
+TEST_F(PdfViewTest, OverlayGoesOverTheLastPictureWithoutRunningTheHook) {
+    auto v = shownView();
+    QColor hookColour = Qt::red;
+    int hookRuns = 0;
+    const QRect box(120, 120, 30, 30);
+    QObject::connect(v.get(), &PdfView::paintPage, v.get(), [&](QPainter* p, QRect) {
+        ++hookRuns;
+        p->fillRect(box, hookColour);
+    }, Qt::DirectConnection);
+    v->refresh();
+    ASSERT_EQ(grabViewport(*v).pixelColor(box.center()), QColor(Qt::red));
+    const int runs = hookRuns;
+
+    hookColour = Qt::green;
+    const QRect band(300, 300, 20, 20);
+    v->setTransientOverlay([band](QPainter& p) { p.fillRect(band, Qt::blue); });
+    QImage shot = grabViewport(*v);
+    EXPECT_EQ(shot.pixelColor(band.center()), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(box.center()), QColor(Qt::red));
+    EXPECT_EQ(hookRuns, runs);
+
+    v->refresh();
+    shot = grabViewport(*v);
+    EXPECT_EQ(shot.pixelColor(box.center()), QColor(Qt::green));
+    EXPECT_NE(shot.pixelColor(band.center()), QColor(Qt::blue));
+}
+
 TEST_F(PdfViewTest, RendersOncePerPageAndScale) {
     auto v = shownView();
     grabViewport(*v);

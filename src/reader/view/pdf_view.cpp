@@ -344,6 +344,7 @@ void PdfView::clearTransientOverlay() {
 
 void PdfView::contentChanged() {
     overlay_ = nullptr;
+    frameDirty_ = true;
     viewport()->update();
 }
 
@@ -356,6 +357,7 @@ void PdfView::repaintNow() {
     if (painting_)
         return;
     overlay_ = nullptr;
+    frameDirty_ = true;
     viewport()->repaint();
 }
 
@@ -375,11 +377,39 @@ void PdfView::ensureRendered() {
     imageDpr_ = dpr;
 }
 
-void PdfView::paintEvent(QPaintEvent*) {
+void PdfView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), kBackground);
-    if (!loaded_)
+    if (!loaded_) {
+        painter.fillRect(viewport()->rect(), kBackground);
         return;
+    }
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize framePixels(int(std::ceil(viewport()->width() * dpr)), int(std::ceil(viewport()->height() * dpr)));
+    if (frameDirty_ || frame_.size() != framePixels || frame_.devicePixelRatio() != dpr) {
+        paintFrame(framePixels, dpr);
+        frameDirty_ = false;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Whole-pixel source rectangles keep this a plain copy (a fractional one takes the scaling path).
+    for (const QRect& r : event->region())
+        painter.drawImage(r.topLeft(), frame_,
+                          QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize()));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (overlay_) {
+        painting_ = true;
+        painter.save();
+        overlay_(painter);
+        painter.restore();
+        painting_ = false;
+    }
+}
+
+void PdfView::paintFrame(QSize pixels, qreal dpr) {
+    if (frame_.size() != pixels)
+        frame_ = QImage(pixels, QImage::Format_RGB32); // opaque: copied, not blended, onto the screen
+    frame_.setDevicePixelRatio(dpr);
+    QPainter painter(&frame_);
+    painter.fillRect(viewport()->rect(), kBackground);
     painting_ = true;
     ensureRendered();
     const QRect pageRect = GetPageRect();
@@ -395,11 +425,6 @@ void PdfView::paintEvent(QPaintEvent*) {
     painter.save();
     emit paintPage(&painter, pageRect);
     painter.restore();
-    if (overlay_) {
-        painter.save();
-        overlay_(painter);
-        painter.restore();
-    }
     painting_ = false;
 }
 

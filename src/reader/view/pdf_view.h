@@ -103,10 +103,11 @@ public:
     QString highlightedText() const { return hlText_; }
     QList<QRect> highlightBoxes() const; // the current highlights in viewport pixels
 
-    // A drawing shown on top of the page until the view's content next changes. It is painted
-    // after the paintPage() hook in every paint from now on, including repaints the window system
-    // asks for (a window uncovered), and is dropped - never painted again - as soon as any of
-    // these happens: the page changes, the view scrolls, the scale or zoom changes, the view is
+    // A drawing shown on top of the page until the view's content next changes, as if drawn
+    // straight onto the screen: it goes over the view as last painted (a paint that only shows
+    // or replaces the overlay reuses that picture and does not run the paintPage() hook again),
+    // stays through repaints the window system asks for (a window uncovered), and is dropped -
+    // never painted again - as soon as any of these happens: the page changes, the view scrolls, the scale or zoom changes, the view is
     // resized, the selection or the highlights change, a document is loaded, refresh() or
     // repaintNow() is called, or another overlay replaces it. Setting an overlay schedules a
     // repaint, so a caller that sets a new overlay on every mouse move gets a band that follows
@@ -142,6 +143,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void paintFrame(QSize pixels, qreal dpr); // page, selection, highlights and the hook into frame_
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -197,6 +199,9 @@ private:
 
     std::function<void(QPainter&)> overlay_;
     bool painting_ = false;
+    // The viewport as last painted, before the overlay; a paint that changes no content reuses it.
+    QImage frame_;
+    bool frameDirty_ = true;
     bool inLayout_ = false;
     int wheelAtEdge_ = 0; // wheel delta collected against an end of the scroll range
 };
