@@ -113,7 +113,8 @@ void BM_DragBand_200Annotations(benchmark::State& state) {
     f.paintOnce();
     int step = 0;
     for (auto _ : state) {
-        const QRect band(100, 100, 50 + (++step % 200), 40 + step % 100);
+        ++step;
+        const QRect band(100, 100, 50 + step % 200, 40 + step % 100);
         f.view->setTransientOverlay([band](QPainter& p) { p.drawRect(band); });
         f.view->viewport()->repaint();
     }
