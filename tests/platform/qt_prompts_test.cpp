@@ -1,4 +1,5 @@
 #include "platform/qt_prompts.h"
+#include "platform/tasks.h"
 
 #include <QApplication>
 #include <QSemaphore>
@@ -46,7 +47,7 @@ TEST(QtPromptsAtTheEnd, TasksThatAskAfterTheWindowsAreGoneGetTheirAnswerWithoutA
         answers[1] = static_cast<int>(prompts.confirm(QStringLiteral("q"), QStringLiteral("Perhatian"), PromptButtons::YesNo));
         answers[2] = static_cast<int>(prompts.confirm(QStringLiteral("q"), QStringLiteral("Info"), PromptButtons::Ok));
     });
-    QtPrompts::finishTasks();
+    tasks::finishSharedPool();
 
     EXPECT_EQ(answers[0], static_cast<int>(PromptAnswer::Cancel));
     EXPECT_EQ(answers[1], static_cast<int>(PromptAnswer::No));
@@ -62,7 +63,7 @@ TEST(QtPromptsAtTheEnd, BeforeTheEndAWorkersBoxIsShown) {
     QThreadPool::globalInstance()->start([&] {
         answer = static_cast<int>(prompts.confirm(QStringLiteral("q"), QStringLiteral("Confirm"), PromptButtons::OkCancel));
     });
-    QtPrompts::finishTasks();
+    tasks::finishSharedPool();
     EXPECT_EQ(watch.shown, 1);
     EXPECT_EQ(answer, static_cast<int>(PromptAnswer::Cancel));
 }

@@ -10,7 +10,6 @@
 #include "view/pdf_view.h"
 
 #include <QPainter>
-#include <QTabWidget>
 #include <QTimer>
 
 using annot::AnnRect;
@@ -24,14 +23,6 @@ const QString kOff = QStringLiteral("0");
 
 AnnotationSwitches switchesOf(const OpenBook& b) {
     return {OpenBook::isOn(b.ViewFlag), OpenBook::isOn(b.SquareFlag), OpenBook::isOn(b.TextFlag)};
-}
-
-// The book of the tab that holds the view, which need not be the active one.
-const OpenBook* bookOfView(ReaderArea& area, const view::PdfView* v) {
-    for (int i = 0; i < area.PageControl1->count() && i < area.OpenBooks().size(); ++i)
-        if (area.PageControl1->widget(i)->isAncestorOf(v))
-            return &area.OpenBooks()[i];
-    return nullptr;
 }
 
 } // namespace
@@ -171,7 +162,7 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
 void AnnotationController::PDFViewPagePaint(view::PdfView* sender, QPainter* painter, QRect pageRect) {
     // Each view paints the annotations of its own tab, so a view painting behind another tab
     // never shows the active book's rows.
-    const OpenBook* book = bookOfView(area_, sender);
+    const OpenBook* book = area_.bookOfView(sender);
     if (!book || !painter || !OpenBook::isOn(book->ViewFlag))
         return;
     const annot::AnnotationPainter::Outcome outcome = painter_.paint(

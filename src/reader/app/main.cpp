@@ -5,6 +5,7 @@
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
 #include "platform/qt_prompts.h"
+#include "platform/tasks.h"
 #include "portal/portal_view.h"
 #include "search/form_search.h"
 #include "ui/form_main.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     }
     // Tasks still running are not stopped; one that fails now gets no box and can't hold the end.
     prompts.closeDown();
-    QtPrompts::finishTasks();
+    tasks::finishSharedPool();
     FinalizeMain();
     return rc;
 }

@@ -186,8 +186,7 @@ void ReaderArea::buildToolBar() {
     btnSelect = imageButton(QStringLiteral("btnSelect"), QStringLiteral("select0"), QStringLiteral("Allow Select Text"), Panel4);
     row->addWidget(btnSelect);
     connect(btnSelect, &ImageButton::clicked, this, &ReaderArea::btnSelectClick);
-    connect(btnSelect, &ImageButton::mouseEntered, this, &ReaderArea::btnSelectMouseEnter);
-    connect(btnSelect, &ImageButton::mouseLeft, this, &ReaderArea::btnSelectMouseLeave);
+    switchHover(btnSelect, &OpenBook::SelectFlag, QStringLiteral("select"));
 
     row->addWidget(separator(Panel4));
     btnSquare = imageButton(QStringLiteral("btnSquare"), QStringLiteral("square0"), QStringLiteral("Square Highlight"), Panel4);
@@ -196,9 +195,9 @@ void ReaderArea::buildToolBar() {
     btnHapusAnotasi = imageButton(QStringLiteral("btnHapusAnotasi"), QStringLiteral("hapus0"), QString(), Panel4);
     for (ImageButton* b : {btnSquare, btnText, btnView, btnHapusAnotasi})
         row->addWidget(b);
-    annotationHover(btnSquare, &OpenBook::SquareFlag, QStringLiteral("square"));
-    annotationHover(btnText, &OpenBook::TextFlag, QStringLiteral("text"));
-    annotationHover(btnView, &OpenBook::ViewFlag, QStringLiteral("view"));
+    switchHover(btnSquare, &OpenBook::SquareFlag, QStringLiteral("square"));
+    switchHover(btnText, &OpenBook::TextFlag, QStringLiteral("text"));
+    switchHover(btnView, &OpenBook::ViewFlag, QStringLiteral("view"));
     connect(btnHapusAnotasi, &ImageButton::mouseEntered, this, [this] {
         if (!books_.isEmpty())
             btnHapusAnotasi->setPicture(QStringLiteral("hapus1"));
@@ -232,7 +231,7 @@ void ReaderArea::hover(ImageButton* button, const QString& onEnter, const QStrin
     connect(button, &ImageButton::mouseLeft, button, [button, onLeave] { button->setPicture(onLeave); });
 }
 
-void ReaderArea::annotationHover(ImageButton* button, QString OpenBook::* flag, const QString& base) {
+void ReaderArea::switchHover(ImageButton* button, QString OpenBook::* flag, const QString& base) {
     // A switched-on button keeps its "1" picture; with no tab nothing changes.
     auto swap = [this, button, flag, base](const char* state) {
         const OpenBook* b = activeBook();
@@ -258,6 +257,13 @@ int ReaderArea::activeIndex() const {
 OpenBook* ReaderArea::activeBook() {
     const int i = activeIndex();
     return i >= 0 && i < books_.size() ? &books_[i] : nullptr;
+}
+
+const OpenBook* ReaderArea::bookOfView(const view::PdfView* v) const {
+    for (int i = 0; i < PageControl1->count() && i < books_.size(); ++i)
+        if (PageControl1->widget(i)->isAncestorOf(v))
+            return &books_[i];
+    return nullptr;
 }
 
 QStringList ReaderArea::openBookIds() const {
@@ -526,18 +532,6 @@ void ReaderArea::btnSelectClick() {
         v->setAllowUserTextSelection(on);
 }
 
-void ReaderArea::btnSelectMouseEnter() {
-    const OpenBook* b = activeBook();
-    if (b && !OpenBook::isOn(b->SelectFlag))
-        btnSelect->setPicture(QStringLiteral("select1"));
-}
-
-void ReaderArea::btnSelectMouseLeave() {
-    const OpenBook* b = activeBook();
-    if (b && !OpenBook::isOn(b->SelectFlag))
-        btnSelect->setPicture(QStringLiteral("select0"));
-}
-
 void ReaderArea::updateHalTerakhir(const QString& idkonten, int halaman) {
     lastpage::updateHalTerakhir(ctx_.UniCon, *ctx_.prompts, ctx_.user.UserId, idkonten, halaman);
 }
@@ -546,10 +540,8 @@ void ReaderArea::ambilHalTerakhir(view::PdfView* pdfView, const QString& idkonte
     if (!pdfView)
         return;
     // The answer belongs to the tab that holds the view; a tab closed meanwhile is not asked about.
-    quint64 token = 0;
-    for (int k = 0; k < PageControl1->count() && k < books_.size(); ++k)
-        if (PageControl1->widget(k)->isAncestorOf(pdfView))
-            token = books_[k].Token;
+    const OpenBook* owner = bookOfView(pdfView);
+    const quint64 token = owner ? owner->Token : 0;
     Prompts* prompts = ctx_.prompts;
     const QString userId = ctx_.user.UserId;
     QPointer<view::PdfView> target(pdfView);

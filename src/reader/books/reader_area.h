@@ -53,6 +53,8 @@ public:
     int OpenBookCount() const { return openBookCount_; }
     int activeIndex() const;
     OpenBook* activeBook();
+    // The book of the tab that holds the view (not necessarily the active tab), or none.
+    const OpenBook* bookOfView(const view::PdfView* v) const;
     // The book ids of the open tabs, for a task to take along when it starts.
     QStringList openBookIds() const;
     view::PdfView* CurrentView() const { return currentView_; }
@@ -66,8 +68,6 @@ public:
     void btnNextPageClick();
     void PDFViewPageChange();
     void btnSelectClick();
-    void btnSelectMouseEnter();
-    void btnSelectMouseLeave();
 
     // The last page read: the local bookmark of the signed-in user, and the offer of the page the
     // service remembers when a book opens.
@@ -122,7 +122,7 @@ private:
     int indexOfToken(quint64 token) const;
     void OnLastPageFetched(const QPointer<view::PdfView>& pdfView, quint64 token, int page);
     void hover(ImageButton* button, const QString& onEnter, const QString& onLeave);
-    void annotationHover(ImageButton* button, QString OpenBook::* flag, const QString& base);
+    void switchHover(ImageButton* button, QString OpenBook::* flag, const QString& base);
 
     ReaderContext& ctx_;
     std::shared_ptr<AnnotationHooks> annotations_;

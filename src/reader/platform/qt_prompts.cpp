@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
-#include <QThreadPool>
 
 namespace {
 
@@ -39,12 +38,6 @@ auto QtPrompts::onGuiThread(Fn fn, decltype(fn()) whenClosed) -> decltype(fn()) 
 
 void QtPrompts::closeDown() {
     closed_ = true;
-}
-
-void QtPrompts::finishTasks() {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    while (!pool->waitForDone(50))
-        QCoreApplication::processEvents();
 }
 
 void QtPrompts::show(const QString& text, const QString& caption) {

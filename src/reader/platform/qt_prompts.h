@@ -20,9 +20,6 @@ public:
     // answered at once without being shown (OK, Cancel or No), so a task that fails while the
     // program ends neither shows a box nor waits for a GUI thread that no longer answers.
     void closeDown();
-    // Runs on the GUI thread after closeDown: waits for the shared pool's tasks, answering the
-    // boxes they queued meanwhile.
-    static void finishTasks();
 
 private:
     template <class Fn>

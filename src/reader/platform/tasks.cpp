@@ -6,4 +6,9 @@ QThreadPool* sharedPool() {
     return QThreadPool::globalInstance();
 }
 
+void finishSharedPool() {
+    while (!sharedPool()->waitForDone(50))
+        QCoreApplication::processEvents();
+}
+
 } // namespace tasks

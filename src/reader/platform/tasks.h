@@ -56,4 +56,9 @@ void run(QThreadPool* pool, Work work) {
 // The shared pool that takes requests and syncs.
 QThreadPool* sharedPool();
 
+// Runs on the GUI thread after its event loop ended: waits for the shared pool's tasks while
+// still delivering what they queued for the GUI thread (a task blocked on a box would else
+// wait for ever).
+void finishSharedPool();
+
 } // namespace tasks

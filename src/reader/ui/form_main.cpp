@@ -212,11 +212,7 @@ void FormMain::FormCloseQuery(bool& canClose) {
 
 void FormMain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose) {
-        event->ignore();
-        return;
-    }
+    FormCloseQuery(canClose); // always true: the window can always be closed
     event->accept();
     // Closing the main window ends the program, also while the download or note window shows.
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
