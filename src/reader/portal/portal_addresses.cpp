@@ -1,5 +1,6 @@
 #include "portal/portal_addresses.h"
 
+#include "net/http_client.h"
 #include "net/service_config.h"
 #include "service/endpoints.h"
 #include "store/user_store.h"
@@ -12,36 +13,27 @@ namespace portal {
 
 namespace {
 
-using Query = std::vector<std::pair<const char*, QString>>;
+using Query = std::vector<std::pair<QString, QString>>;
 
-// Keys and order are the portal's; each value is encoded whole, so "&", "=", "+" or "#" in a
-// name or password stay inside their own field.
+// Keys and order are the portal's; each value is encoded whole, as form fields are, so "&", "=",
+// "+" or "#" in a name or password stay inside their own field.
 QUrl pageUrl(const char* page, const Query& query) {
-    QByteArray text = net::serviceBaseUrl().toUtf8() + "/selvor_dev/" + page + '?';
-    bool first = true;
-    for (const auto& [key, value] : query) {
-        if (!first)
-            text += '&';
-        first = false;
-        text += key;
-        text += '=';
-        text += QUrl::toPercentEncoding(value);
-    }
-    return QUrl::fromEncoded(text, QUrl::StrictMode);
+    return QUrl::fromEncoded(net::serviceBaseUrl().toUtf8() + "/selvor_dev/" + page + '?' + net::encodeForm(query),
+                             QUrl::StrictMode);
 }
 
 } // namespace
 
 QUrl signInPageUrl(const SignedInUser& user, const QString& deviceId) {
-    return pageUrl("login_action.php", {{"id_klien", endpoints::kPartnerId},
-                                        {"u", user.UserName},
-                                        {"p", user.UserPassword},
-                                        {"uid", deviceId},
-                                        {"alert", QStringLiteral("true")}});
+    return pageUrl("login_action.php", {{QStringLiteral("id_klien"), endpoints::kPartnerId},
+                                        {QStringLiteral("u"), user.UserName},
+                                        {QStringLiteral("p"), user.UserPassword},
+                                        {QStringLiteral("uid"), deviceId},
+                                        {QStringLiteral("alert"), QStringLiteral("true")}});
 }
 
 QUrl startPageUrl(const QString& deviceId) {
-    return pageUrl("index.php", {{"id_klien", endpoints::kPartnerId}, {"uid", deviceId}});
+    return pageUrl("index.php", {{QStringLiteral("id_klien"), endpoints::kPartnerId}, {QStringLiteral("uid"), deviceId}});
 }
 
 bool isServiceOrigin(const QUrl& origin) {
