@@ -11,10 +11,10 @@
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
 #include "ui/icon_font.h"
+#include "ui/maximize.h"
 #include "ui/pictures.h"
 
 #include <QApplication>
-#include <QScreen>
 
 namespace {
 
@@ -57,9 +57,7 @@ int main(int argc, char** argv) {
         FormSearch formSearch;
         NotesF notes;
         AnnotationController annotations(ctx, *formMain.readerArea(), notes);
-        // Without a window manager "maximised" means nothing; start at the screen's size all the same.
-        formMain.setGeometry(formMain.screen()->availableGeometry());
-        formMain.showMaximized();
+        ui::showMaximized(&formMain);
         rc = QApplication::exec();
     }
     // Tasks still running are not stopped; one that fails now gets no box and can't hold the end.

@@ -1,5 +1,7 @@
 #include "ui/form_splash.h"
 
+#include "ui/maximize.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QResizeEvent>
@@ -23,7 +25,7 @@ FormSplash::FormSplash(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHin
 }
 
 void FormSplash::showNow() {
-    showMaximized();
+    ui::showMaximized(this);
     raise();
     // The event loop does not run yet: paint now so the splash is seen during start-up.
     for (int i = 0; i < 3; ++i)
