@@ -2,19 +2,21 @@
 
 #include "annotations/annotation_controller.h"
 #include "annotations/font_chooser.h"
-#include "annotations/notes_form.h"
-#include "app/reader_context.h"
+#include "annotations/note_window.h"
 #include "books/reader_area.h"
+#include "store/user_store.h"
+#include "support/gui_helpers.h"
+#include "support/pdf_fixture.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
-#include "ui/image_button.h"
 #include "view/pdf_view.h"
+#include "widgets/image_button.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
-#include <QMouseEvent>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,27 +33,19 @@ void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
+using testsupport::child;
+
 namespace {
 
 const QString kUser = QStringLiteral("7");
 
 QString writeBook(const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPointSizeF(14);
-    painter.setFont(font);
-    for (int page = 0; page < 2; ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (int line = 0; line < 20; ++line)
-            painter.drawText(QPointF(40, 60 + line * 24), QStringLiteral("Halaman %1, baris %2 dari sebuah buku").arg(page + 1).arg(line + 1));
-    }
-    painter.end();
-    return path;
+    return testsupport::writeLinedPdf(
+        path, 2, 20,
+        [](int page, int line) {
+            return QStringLiteral("Halaman %1, baris %2 dari sebuah buku").arg(page).arg(line);
+        },
+        14, 60, 24, QPageSize(QPageSize::A5), QStringLiteral("DejaVu Serif"));
 }
 
 class FakeChooser : public annot::FontChooser {
@@ -74,24 +68,23 @@ protected:
     testsupport::TempHome home;
     annottest::AnnotDb store;
     ScriptedPrompts prompts;
-    ReaderContext ctx;
+    SignedInUser user{QString(), QString(), kUser, QString()};
+    Database db;
     std::unique_ptr<ReaderArea> area;
-    std::unique_ptr<NotesF> notes;
+    std::unique_ptr<NoteWindow> notes;
     std::unique_ptr<AnnotationController> annotations;
     FakeChooser* chooser = nullptr;
     view::PdfView* v = nullptr;
 
     void SetUp() override {
-        ctx.prompts = &prompts;
-        ctx.user.UserId = kUser;
-        ctx.UniCon = Database::open(store.db.path());
-        area = std::make_unique<ReaderArea>(ctx);
+        db = Database::open(store.db.path());
+        area = std::make_unique<ReaderArea>(prompts, db, user);
         area->resize(1000, 800);
-        notes = std::make_unique<NotesF>();
+        notes = std::make_unique<NoteWindow>();
         auto fake = std::make_unique<FakeChooser>();
         chooser = fake.get();
         notes->setFontChooser(std::move(fake));
-        annotations = std::make_unique<AnnotationController>(ctx, *area, *notes);
+        annotations = std::make_unique<AnnotationController>(prompts, db, user, *area, *notes);
         area->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
         v = openBook(55);
@@ -141,7 +134,7 @@ struct DragCase {
 class HighlightDragTest : public ReaderAnnotationsTest, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
-    area->btnSquare->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
     ASSERT_EQ(book().SquareFlag, QStringLiteral("1"));
     ASSERT_EQ(book().ViewFlag, QStringLiteral("1"));
     const AnnRect p = page();
@@ -151,14 +144,18 @@ TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
 
     drag(from, to);
 
-    EXPECT_EQ(prompts.entries(),
-              (std::vector<ScriptedPrompts::Entry>{{ScriptedPrompts::Kind::Confirm, QStringLiteral("Simpan Box Highlight?"),
-                                                    QStringLiteral("Confirm")}}));
+    EXPECT_EQ(prompts.entries(), (std::vector<ScriptedPrompts::Entry>{
+                                     {ScriptedPrompts::Kind::Confirm, QStringLiteral("Simpan Box Highlight?"),
+                                      QStringLiteral("Confirm")}}));
     EXPECT_EQ(store.rectangles(), QStringList{QStringLiteral("7 55 0 0 | %1 %2 %3 %4 | %5")
-                                                  .arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y())
+                                                  .arg(from.x())
+                                                  .arg(from.y())
+                                                  .arg(to.x())
+                                                  .arg(to.y())
                                                   .arg(pageText(p))});
     EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
-    EXPECT_EQ(area->btnSquare->picture(), QStringLiteral("square0"));
+    EXPECT_EQ(child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->picture(),
+              QStringLiteral("square0"));
     EXPECT_TRUE(v->hasTransientOverlay()); // the red frame, until the next repaint
     EXPECT_FALSE(annotations->Dragging());
 
@@ -175,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, HighlightDragTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMode) {
-    area->btnSquare->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
     prompts.answerNext(PromptAnswer::No);
     drag({200, 100}, {300, 200});
     EXPECT_TRUE(store.rectangles().isEmpty());
@@ -185,7 +182,7 @@ TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMod
 
 TEST_F(ReaderAnnotationsTest, FailedInsertWarnsOnceAndEndsTheMode) {
     store.db.exec(QStringLiteral("DROP TABLE anotasi;"));
-    area->btnSquare->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
     prompts.answerNext(PromptAnswer::Yes);
     drag({200, 100}, {300, 200});
     EXPECT_EQ(prompts.lines().filter(QStringLiteral("[E019] - Syntax Error")).size(), 1);
@@ -196,7 +193,7 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     notes->NoteFontName.clear();
     chooser->answer = annot::NoteFont{QStringLiteral("DejaVu Serif"), 16, annot::colors::clRed,
                                       annot::FontStyle::Bold | annot::FontStyle::Underline};
-    area->btnText->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     ASSERT_EQ(book().TextFlag, QStringLiteral("1"));
     const QPoint from(page().left + 50, page().top + 70);
     drag(from, from + QPoint(80, 40));
@@ -205,51 +202,55 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     EXPECT_EQ(notes->NoteBookId, QStringLiteral("55"));
     EXPECT_EQ(notes->NotePageIndex, 0);
 
-    notes->Button4->click();
-    QTest::keyClicks(notes->RichEdit1, QStringLiteral("Catatan"));
-    QTest::keyClick(notes->RichEdit1, Qt::Key_Return);
-    QTest::keyClicks(notes->RichEdit1, QStringLiteral("kedua"));
+    child<QPushButton>(notes.get(), QStringLiteral("Button4"))->click();
+    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("Catatan"));
+    QTest::keyClick(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), Qt::Key_Return);
+    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("kedua"));
     v->setPageIndex(1);
     const AnnRect pageAtSimpan = page();
     prompts.clear();
-    notes->Button1->click();
+    child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
 
     const QFontMetrics fm(chooser->answer->toQFont());
     const int w = fm.horizontalAdvance(QStringLiteral("Catatan kedua"));
     const AnnRect box{from.x(), from.y(), from.x() + w + 2, from.y() + fm.height() + 2};
-    EXPECT_EQ(store.rectangles(), QStringList{QStringLiteral("7 55 0 1 | %1 | %2").arg(pageText(box), pageText(pageAtSimpan))});
-    EXPECT_EQ(store.comments(), QStringList{QStringLiteral("7 55 1 Catatan\r\nkedua | %1 | %2 | clRed DejaVu Serif 12 TFTF")
-                                                .arg(pageText(box), pageText(pageAtSimpan))});
-    EXPECT_EQ(prompts.entries(), (std::vector<ScriptedPrompts::Entry>{
-                                     {ScriptedPrompts::Kind::Message, QStringLiteral("Text Tersimpan"), QString()}}));
+    EXPECT_EQ(store.rectangles(),
+              QStringList{QStringLiteral("7 55 0 1 | %1 | %2").arg(pageText(box), pageText(pageAtSimpan))});
+    EXPECT_EQ(store.comments(),
+              QStringList{QStringLiteral("7 55 1 Catatan\r\nkedua | %1 | %2 | clRed DejaVu Serif 12 TFTF")
+                              .arg(pageText(box), pageText(pageAtSimpan))});
+    EXPECT_EQ(prompts.entries(),
+              (std::vector<ScriptedPrompts::Entry>{
+                  {ScriptedPrompts::Kind::Message, QStringLiteral("Text Tersimpan"), QString()}}));
     EXPECT_FALSE(notes->isVisible());
-    EXPECT_TRUE(notes->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
     EXPECT_TRUE(v->hasTransientOverlay());
 }
 
 TEST_F(ReaderAnnotationsTest, PressOnThePageHidesTheNoteWindowAndKeepsItsText) {
-    area->btnText->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
-    QTest::keyClicks(notes->RichEdit1, QStringLiteral("belum"));
+    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("belum"));
     QTest::mouseClick(vp(), Qt::RightButton, {}, {100, 100});
     EXPECT_TRUE(notes->isVisible());
     QTest::mouseClick(vp(), Qt::LeftButton, {}, {100, 100});
     EXPECT_FALSE(notes->isVisible());
-    EXPECT_EQ(notes->RichEdit1->toPlainText(), QStringLiteral("belum"));
+    EXPECT_EQ(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText(),
+              QStringLiteral("belum"));
     EXPECT_TRUE(store.comments().isEmpty());
 }
 
 TEST_F(ReaderAnnotationsTest, NoteOfAClosedTabIsStoredWithoutDrawingAndFontTouchesNoView) {
-    area->btnText->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
     const AnnRect handedOverPage = page();
-    QTest::keyClicks(notes->RichEdit1, QStringLiteral("yatim"));
+    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("yatim"));
     area->btnCloseBookClick();
     ASSERT_TRUE(notes->NoteView.isNull());
 
     chooser->answer = annot::NoteFont{};
-    notes->Button4->click();
-    notes->Button1->click();
+    child<QPushButton>(notes.get(), QStringLiteral("Button4"))->click();
+    child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
 
     EXPECT_EQ(store.rectangles().size(), 1);
     const QStringList parts = store.comments().value(0).split(QStringLiteral(" | "));
@@ -261,13 +262,13 @@ TEST_F(ReaderAnnotationsTest, NoteOfAClosedTabIsStoredWithoutDrawingAndFontTouch
 }
 
 TEST_F(ReaderAnnotationsTest, BatalStoresNothing) {
-    area->btnText->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
-    QTest::keyClicks(notes->RichEdit1, QStringLiteral("batal"));
-    notes->Button2->click();
+    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("batal"));
+    child<QPushButton>(notes.get(), QStringLiteral("Button2"))->click();
     EXPECT_TRUE(store.comments().isEmpty());
     EXPECT_TRUE(store.rectangles().isEmpty());
-    EXPECT_TRUE(notes->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
     EXPECT_FALSE(notes->isVisible());
 }
 
@@ -275,20 +276,23 @@ TEST_F(ReaderAnnotationsTest, DeleteRemovesThePagesRowsForTheUserAfterOk) {
     const AnnRect p = page();
     annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 0, p, {1, 2, 3, 4});
     annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 1, p, {1, 2, 3, 4});
-    annot::insertCommentRow(store.db, kUser, QStringLiteral("55"), 0, QStringLiteral("x"), p, {1, 2, 3, 4}, {});
+    annot::insertCommentRow(store.db, kUser, QStringLiteral("55"), 0, QStringLiteral("x"), p, {1, 2, 3, 4},
+                            {});
     annot::insertRectangleRow(store.db, QStringLiteral("8"), QStringLiteral("55"), 0, 0, p, {1, 2, 3, 4});
     annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 1, 0, p, {1, 2, 3, 4});
 
     prompts.answerNext(PromptAnswer::Cancel);
-    area->btnHapusAnotasi->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnHapusAnotasi"))->click();
     EXPECT_EQ(store.rectangles().size(), 4);
 
     prompts.answerNext(PromptAnswer::Ok);
-    area->btnHapusAnotasi->click(); // the display is off: it works all the same
+    child<ImageButton>(area.get(), QStringLiteral("btnHapusAnotasi"))
+        ->click(); // the display is off: it works all the same
     EXPECT_EQ(store.rectangles(), (QStringList{QStringLiteral("8 55 0 0 | 1 2 3 4 | %1").arg(pageText(p)),
                                                QStringLiteral("7 55 1 0 | 1 2 3 4 | %1").arg(pageText(p))}));
     EXPECT_TRUE(store.comments().isEmpty());
-    EXPECT_EQ(prompts.entries().front().text, QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"));
+    EXPECT_EQ(prompts.entries().front().text,
+              QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"));
 }
 
 TEST_F(ReaderAnnotationsTest, PaintAfterZoomWritesBackTheCarriedOverBoxes) {
@@ -297,18 +301,21 @@ TEST_F(ReaderAnnotationsTest, PaintAfterZoomWritesBackTheCarriedOverBoxes) {
     annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 0, p, box);
 
     v->repaintNow(); // display off: nothing is written
-    EXPECT_EQ(store.rectangles().value(0), QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(box), pageText(p)));
+    EXPECT_EQ(store.rectangles().value(0),
+              QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(box), pageText(p)));
 
-    area->btnView->click();
+    child<ImageButton>(area.get(), QStringLiteral("btnView"))->click();
     const AnnRect snapped = annot::MapAnnotationRect(p, p, box);
-    EXPECT_EQ(store.rectangles().value(0), QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(snapped), pageText(p)));
+    EXPECT_EQ(store.rectangles().value(0),
+              QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(snapped), pageText(p)));
 
     v->setZoomPercentage(200);
     v->repaintNow();
     const AnnRect zoomed = page();
     ASSERT_NE(zoomed, p);
     EXPECT_EQ(store.rectangles().value(0),
-              QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(annot::MapAnnotationRect(p, zoomed, snapped)), pageText(zoomed)));
+              QStringLiteral("7 55 0 0 | %1 | %2")
+                  .arg(pageText(annot::MapAnnotationRect(p, zoomed, snapped)), pageText(zoomed)));
 }
 
 TEST_F(ReaderAnnotationsTest, MouseMovementOverAPageCountsAsReading) {
@@ -324,15 +331,19 @@ TEST_F(ReaderAnnotationsTest, MouseMovementOverAPageCountsAsReading) {
 TEST_F(ReaderAnnotationsTest, ScreenshotOfAPageWithHighlightsAndNotes) {
     const AnnRect p = page();
     const QString b = QStringLiteral("55");
-    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p, {p.left + 30, p.top + 40, p.left + 400, p.top + 90});
-    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p, {p.left + 380, p.top + 300, p.left + 120, p.top + 200});
-    annot::insertCommentRow(store.db, kUser, b, 0, QStringLiteral("Catatan penting"), p,
-                            {p.left + 60, p.top + 420, p.left + 200, p.top + 440},
-                            {QStringLiteral("clBlue"), QStringLiteral("DejaVu Sans"), 10, QStringLiteral("TFFF")});
-    annot::insertCommentRow(store.db, kUser, b, 0, QStringLiteral("miring dan merah"), p,
-                            {p.left + 60, p.top + 500, p.left + 200, p.top + 530},
-                            {QStringLiteral("$000000C0"), QStringLiteral("DejaVu Serif"), 12, QStringLiteral("FTFF")});
-    area->btnView->click();
+    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p,
+                              {p.left + 30, p.top + 40, p.left + 400, p.top + 90});
+    annot::insertRectangleRow(store.db, kUser, b, 0, 0, p,
+                              {p.left + 380, p.top + 300, p.left + 120, p.top + 200});
+    annot::insertCommentRow(
+        store.db, kUser, b, 0, QStringLiteral("Catatan penting"), p,
+        {p.left + 60, p.top + 420, p.left + 200, p.top + 440},
+        {QStringLiteral("clBlue"), QStringLiteral("DejaVu Sans"), 10, QStringLiteral("TFFF")});
+    annot::insertCommentRow(
+        store.db, kUser, b, 0, QStringLiteral("miring dan merah"), p,
+        {p.left + 60, p.top + 500, p.left + 200, p.top + 530},
+        {QStringLiteral("$000000C0"), QStringLiteral("DejaVu Serif"), 12, QStringLiteral("FTFF")});
+    child<ImageButton>(area.get(), QStringLiteral("btnView"))->click();
     const QImage shot = area->grab().toImage();
     if (const QString dir = qEnvironmentVariable("MV_ARTIFACTS_DIR"); !dir.isEmpty())
         shot.save(QDir(dir).filePath(QStringLiteral("annotations-page.png")));
@@ -342,7 +353,8 @@ TEST_F(ReaderAnnotationsTest, ScreenshotOfAPageWithHighlightsAndNotes) {
     EXPECT_GT(c.red(), 200);
     EXPECT_LT(c.green(), 60);
 
-    area->btnView->click(); // hidden again: the page shows no frame
+    child<ImageButton>(area.get(), QStringLiteral("btnView"))
+        ->click(); // hidden again: the page shows no frame
     const QImage hidden = area->grab().toImage();
     EXPECT_GT(hidden.pixelColor(topEdge).green(), 200);
 }
@@ -365,35 +377,39 @@ struct MoveCase {
 class NoteWindowMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(NoteWindowMoveTest, DraggingTheStripOrABarePartMovesTheWindow) {
-    NotesF notes;
+    NoteWindow notes;
     notes.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notes));
     notes.move(100, 100);
-    QWidget* part = GetParam().grabbed[0] ? notes.findChild<QWidget*>(QString::fromLatin1(GetParam().grabbed)) : &notes;
+    QWidget* part =
+        GetParam().grabbed[0] ? notes.findChild<QWidget*>(QString::fromLatin1(GetParam().grabbed)) : &notes;
     ASSERT_NE(part, nullptr);
     const QPoint start = notes.pos();
     // A press on the strip or a bare part goes on to the window itself.
     sendMouse(part, QEvent::MouseButtonPress, GetParam().at, Qt::LeftButton, Qt::LeftButton);
-    QMouseEvent move(QEvent::MouseMove, QPointF(GetParam().at), QPointF(part->mapToGlobal(GetParam().at) + QPoint(40, 25)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(GetParam().at),
+                     QPointF(part->mapToGlobal(GetParam().at) + QPoint(40, 25)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&notes, &move);
     sendMouse(&notes, QEvent::MouseButtonRelease, GetParam().at, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(notes.pos(), start + QPoint(40, 25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, NoteWindowMoveTest,
-                         ::testing::Values(MoveCase{"TitleStrip", "Panel1", {60, 15}}, MoveCase{"BareMargin", "", {140, 200}}),
+                         ::testing::Values(MoveCase{"TitleStrip", "Panel1", {60, 15}},
+                                           MoveCase{"BareMargin", "", {140, 200}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoteWindow, LayoutAndTexts) {
-    NotesF notes;
+    NoteWindow notes;
     EXPECT_EQ(notes.size(), QSize(282, 229));
     EXPECT_TRUE(notes.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(notes.Label1->text(), QStringLiteral("Insert Text"));
-    EXPECT_EQ(notes.Button4->text(), QStringLiteral("Font"));
-    EXPECT_EQ(notes.Button1->text(), QStringLiteral("Simpan"));
-    EXPECT_EQ(notes.Button2->text(), QStringLiteral("Batal"));
-    EXPECT_EQ(notes.RichEdit1->palette().color(QPalette::Base), QColor(247, 244, 179));
+    EXPECT_EQ(child<QLabel>(&notes, QStringLiteral("Label1"))->text(), QStringLiteral("Insert Text"));
+    EXPECT_EQ(child<QPushButton>(&notes, QStringLiteral("Button4"))->text(), QStringLiteral("Font"));
+    EXPECT_EQ(child<QPushButton>(&notes, QStringLiteral("Button1"))->text(), QStringLiteral("Simpan"));
+    EXPECT_EQ(child<QPushButton>(&notes, QStringLiteral("Button2"))->text(), QStringLiteral("Batal"));
+    EXPECT_EQ(child<QTextEdit>(&notes, QStringLiteral("RichEdit1"))->palette().color(QPalette::Base),
+              QColor(247, 244, 179));
     // Without a chosen font a note is stored in the rich edit's first font.
     EXPECT_EQ(notes.editorFont(), annot::NoteFont{});
     EXPECT_EQ(notes.editorFont().size(), 8);

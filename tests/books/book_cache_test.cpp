@@ -95,7 +95,8 @@ TEST_F(BookCacheTest, AnEvictionThatCannotDeleteTheFileChangesNothing) {
     EXPECT_EQ(rows(), before);
     ASSERT_EQ(prompts.entries().size(), 1u);
     EXPECT_EQ(prompts.entries()[0].caption, QStringLiteral("ERROR"));
-    EXPECT_TRUE(prompts.entries()[0].text.contains(book(1)));
+    // The user gets the program's text; the cause goes to the log.
+    EXPECT_EQ(prompts.entries()[0].text, QStringLiteral("Terjadi Kesalahan Program"));
 }
 
 TEST_F(BookCacheTest, ADatabaseFailureIsShownAndStopsTheDownload) {
@@ -103,7 +104,7 @@ TEST_F(BookCacheTest, ADatabaseFailureIsShownAndStopsTheDownload) {
     EXPECT_FALSE(prepareBookDownload(db, book(1), prompts));
     ASSERT_EQ(prompts.entries().size(), 1u);
     EXPECT_EQ(prompts.entries()[0].caption, QStringLiteral("ERROR"));
-    EXPECT_TRUE(prompts.entries()[0].text.contains(QStringLiteral("_jqv"))) << prompts.entries()[0].text.toStdString();
+    EXPECT_EQ(prompts.entries()[0].text, QStringLiteral("Terjadi Kesalahan Program"));
 }
 
 TEST_F(BookCacheTest, PreparingADownloadRecordsTheBookAndRemovesAStalePartFile) {

@@ -1,6 +1,5 @@
 // From a read request to an open tab with the real main window, the download window, real files
 // in the content folder and the local service's books over HTTPS.
-#include "app/reader_context.h"
 #include "books/book_cache.h"
 #include "books/book_requests.h"
 #include "books/form_download.h"
@@ -39,12 +38,13 @@ using testsupport::ScriptedPrompts;
 
 using testsupport::waitFor;
 
+using testsupport::child;
+
 namespace {
 
 const QString kTitle1001 = QStringLiteral("Sejarah Nusantara — Édisi Kedua");
 const QString kTitle1002 = QStringLiteral("Ilmu Alam untuk Pemula");
 const QString kWait = QStringLiteral("Perhatian: Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan");
-
 
 // Counts the download window's appearances.
 class ShowCounter : public QObject {
@@ -63,7 +63,7 @@ public:
         ServiceSuite::SetUp();
         if (HasFatalFailure())
             return;
-        form = testsupport::showReaderWindow(ctx, prompts, passwords, starter, QStringLiteral("1201"));
+        form = testsupport::showReaderWindow(prompts, passwords, starter, QStringLiteral("1201"));
         area = form->readerArea();
         download = form->formDownload();
         download->installEventFilter(&windowShows);
@@ -74,7 +74,7 @@ public:
         form.reset();
     }
 
-    QString content() const { return ctx.folders.ContentFolder; }
+    QString content() const { return form->folders().ContentFolder; }
     QString path(const QString& file) const { return content() + u'/' + file; }
 
     // Lets the request tasks end, their handlers run and any download finish.
@@ -91,7 +91,9 @@ public:
         settle();
     }
 
-    QByteArray servicePdf(const QString& file) const { return service->get(endpoints::kBookFolder + file).body; }
+    QByteArray servicePdf(const QString& file) const {
+        return service->get(endpoints::kBookFolder + file).body;
+    }
     void putFile(const QString& file, const QByteArray& bytes) {
         QFile f(path(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -107,7 +109,7 @@ public:
     int posts() const { return static_cast<int>(service->requests(endpoints::kBookRecord).size()); }
     QStringList cacheRows() {
         QStringList out;
-        Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
+        Statement q = form->database().prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
         while (q.step())
             out << q.text(0);
         return out;
@@ -123,8 +125,9 @@ public:
         return QDir(content()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
     void scriptRecord(const QJsonObject& answer) {
-        ASSERT_TRUE(service->script(endpoints::kBookRecord,
-                                    {{"body", QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}}));
+        ASSERT_TRUE(service->script(
+            endpoints::kBookRecord,
+            {{"body", QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}}));
     }
     // Slows book files so that their downloads run for a while; the service's log starts afresh.
     void slowDown(const QStringList& files) {
@@ -134,7 +137,8 @@ public:
         service->reset();
         for (int i = 0; i < files.size(); ++i) {
             ASSERT_GT(sizes[i], 0);
-            ASSERT_TRUE(service->script(endpoints::kBookFolder + files[i], {{"bytesPerSecond", qMax(1, sizes[i] / 3)}}));
+            ASSERT_TRUE(service->script(endpoints::kBookFolder + files[i],
+                                        {{"bytesPerSecond", qMax(1, sizes[i] / 3)}}));
         }
     }
 
@@ -142,12 +146,10 @@ public:
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    ReaderContext ctx;
     std::unique_ptr<FormMain> form;
     ReaderArea* area = nullptr;
     FormDownload* download = nullptr;
     ShowCounter windowShows;
-
 };
 
 // The request's edge cases, each from a read request to what is left on disk, in the cache and in the tabs.
@@ -155,11 +157,11 @@ struct EdgeCase {
     const char* name;
     std::function<void(BookDownload&)> arrange;
     QString id;
-    int posts;             // book-record posts made
-    QStringList fetched;   // download requests made
-    QStringList rows;      // file names of the cache rows afterwards
-    QStringList tabs;      // "id title" of the tabs afterwards
-    QStringList shown;     // the prompts, "caption: text"
+    int posts;           // book-record posts made
+    QStringList fetched; // download requests made
+    QStringList rows;    // file names of the cache rows afterwards
+    QStringList tabs;    // "id title" of the tabs afterwards
+    QStringList shown;   // the prompts, "caption: text"
     int windowShows;
 };
 
@@ -195,36 +197,83 @@ const QString kBook1001 = QStringLiteral("1001 ") + kTitle1001;
 INSTANTIATE_TEST_SUITE_P(
     Books, RequestEdges,
     ::testing::Values(
-        EdgeCase{"MissingFileIsDownloadedRecordedAndOpened", nullptr, QStringLiteral("1001"), 1,
-                 {QStringLiteral("/pc/jqv/buku-1001.pdf")}, {QStringLiteral("buku-1001.pdf")}, {kBook1001}, {}, 1},
+        EdgeCase{"MissingFileIsDownloadedRecordedAndOpened",
+                 nullptr,
+                 QStringLiteral("1001"),
+                 1,
+                 {QStringLiteral("/pc/jqv/buku-1001.pdf")},
+                 {QStringLiteral("buku-1001.pdf")},
+                 {kBook1001},
+                 {},
+                 1},
         EdgeCase{"OpenBookIsRefusedWithoutAPost",
                  [](BookDownload& t) {
                      t.read(QStringLiteral("1001"));
                      t.service->reset();
                  },
-                 QStringLiteral("1001"), 0, {}, {QStringLiteral("buku-1001.pdf")}, {kBook1001},
-                 {QStringLiteral("Perhatian: Anda Sedang Membaca Buku Ini")}, 0},
+                 QStringLiteral("1001"),
+                 0,
+                 {},
+                 {QStringLiteral("buku-1001.pdf")},
+                 {kBook1001},
+                 {QStringLiteral("Perhatian: Anda Sedang Membaca Buku Ini")},
+                 0},
         EdgeCase{"PresentFileOpensWithoutDownloadOrRow",
                  [](BookDownload& t) {
-                     t.putFile(QStringLiteral("buku-1002.pdf"), t.servicePdf(QStringLiteral("buku-1002.pdf")));
+                     t.putFile(QStringLiteral("buku-1002.pdf"),
+                               t.servicePdf(QStringLiteral("buku-1002.pdf")));
                      t.service->reset();
                  },
-                 QStringLiteral("1002"), 1, {}, {}, {QStringLiteral("1002 ") + kTitle1002}, {}, 0},
+                 QStringLiteral("1002"),
+                 1,
+                 {},
+                 {},
+                 {QStringLiteral("1002 ") + kTitle1002},
+                 {},
+                 0},
         EdgeCase{"RowWhoseFileIsGoneDownloadsAgainWithoutANewRow",
-                 [](BookDownload& t) { BookCache(t.ctx.UniCon).enter(t.path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then")); },
-                 QStringLiteral("1001"), 1, {QStringLiteral("/pc/jqv/buku-1001.pdf")}, {QStringLiteral("buku-1001.pdf")},
-                 {kBook1001}, {}, 1},
+                 [](BookDownload& t) {
+                     BookCache(t.form->database())
+                         .enter(t.path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
+                 },
+                 QStringLiteral("1001"),
+                 1,
+                 {QStringLiteral("/pc/jqv/buku-1001.pdf")},
+                 {QStringLiteral("buku-1001.pdf")},
+                 {kBook1001},
+                 {},
+                 1},
         EdgeCase{"StalePartFileIsReplaced",
                  [](BookDownload& t) { t.putFile(QStringLiteral("buku-1001.pdf.part"), "left by a crash"); },
-                 QStringLiteral("1001"), 1, {QStringLiteral("/pc/jqv/buku-1001.pdf")}, {QStringLiteral("buku-1001.pdf")},
-                 {kBook1001}, {}, 1},
+                 QStringLiteral("1001"),
+                 1,
+                 {QStringLiteral("/pc/jqv/buku-1001.pdf")},
+                 {QStringLiteral("buku-1001.pdf")},
+                 {kBook1001},
+                 {},
+                 1},
         EdgeCase{"MissingKeysOpenBookZeroWithEmptyTexts",
-                 [](BookDownload& t) { t.scriptRecord({{"code", "PC04000"}, {"nmfile", "buku-1002.pdf"}}); },
-                 QStringLiteral("1002"), 1, {QStringLiteral("/pc/jqv/buku-1002.pdf")}, {QStringLiteral("buku-1002.pdf")},
-                 {QStringLiteral("0 ")}, {}, 1},
+                 [](BookDownload& t) {
+                     t.scriptRecord({{"code", "PC04000"}, {"nmfile", "buku-1002.pdf"}});
+                 },
+                 QStringLiteral("1002"),
+                 1,
+                 {QStringLiteral("/pc/jqv/buku-1002.pdf")},
+                 {QStringLiteral("buku-1002.pdf")},
+                 {QStringLiteral("0 ")},
+                 {},
+                 1},
         EdgeCase{"PathInTheFileNameWritesAndFetchesNothing",
-                 [](BookDownload& t) { t.scriptRecord({{"code", "PC04000"}, {"idbuku", 1001}, {"nmfile", "../buku-1001.pdf"}}); },
-                 QStringLiteral("1001"), 1, {}, {}, {}, {QStringLiteral("ERROR: [E011] - Nama File Buku Tidak Valid")}, 0}),
+                 [](BookDownload& t) {
+                     t.scriptRecord({{"code", "PC04000"}, {"idbuku", 1001}, {"nmfile", "../buku-1001.pdf"}});
+                 },
+                 QStringLiteral("1001"),
+                 1,
+                 {},
+                 {},
+                 {},
+                 {QStringLiteral("ERROR: [E011] - Nama File Buku Tidak Valid")},
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The name goes into the address percent-encoded: the service sees the whole name, not a cut one.
@@ -236,7 +285,8 @@ TEST_F(BookDownload, FileNameIsPercentEncodedInTheAddress) {
     // The service has no such book: its 404 is the downloader's reason, and nothing is kept.
     ASSERT_EQ(prompts.entries().size(), 1u);
     EXPECT_EQ(prompts.entries()[0].caption, QStringLiteral("Error"));
-    EXPECT_TRUE(prompts.entries()[0].text.contains(QStringLiteral("404"))) << prompts.entries()[0].text.toStdString();
+    EXPECT_TRUE(prompts.entries()[0].text.contains(QStringLiteral("404")))
+        << prompts.entries()[0].text.toStdString();
     EXPECT_EQ(contentFiles(), QStringList{});
     EXPECT_TRUE(area->OpenBooks().isEmpty());
 }
@@ -283,13 +333,20 @@ TEST_P(DownloadFaults, LeaveNoFileAndNoTab) {
 
 INSTANTIATE_TEST_SUITE_P(
     Books, DownloadFaults,
-    ::testing::Values(FaultCase{"NotFound", {{"status", 404}}, false, QStringLiteral("Error"), {}},
-                      FaultCase{"DroppedMidFile", {{"dropAfterBytes", 3000}}, false, QStringLiteral("Error"), {}},
-                      FaultCase{"CutWithoutLength", {{"noContentLength", true}, {"dropAfterBytes", 3000}}, false,
-                                QStringLiteral("Error"), {}},
-                      FaultCase{"EmptyBody", {{"body", ""}, {"contentType", "application/pdf"}}, false,
-                                QStringLiteral("Message"), QStringLiteral("Process completed with some warnings")},
-                      FaultCase{"Stopped", {}, true, QStringLiteral("Message"), QStringLiteral("Process stopped")}),
+    ::testing::Values(
+        FaultCase{"NotFound", {{"status", 404}}, false, QStringLiteral("Error"), {}},
+        FaultCase{"DroppedMidFile", {{"dropAfterBytes", 3000}}, false, QStringLiteral("Error"), {}},
+        FaultCase{"CutWithoutLength",
+                  {{"noContentLength", true}, {"dropAfterBytes", 3000}},
+                  false,
+                  QStringLiteral("Error"),
+                  {}},
+        FaultCase{"EmptyBody",
+                  {{"body", ""}, {"contentType", "application/pdf"}},
+                  false,
+                  QStringLiteral("Message"),
+                  QStringLiteral("Process completed with some warnings")},
+        FaultCase{"Stopped", {}, true, QStringLiteral("Message"), QStringLiteral("Process stopped")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A book whose file is present opens while another downloads; the download then opens its own book.
@@ -304,8 +361,8 @@ TEST_F(BookDownload, EachRequestOpensTheBookItFetched) {
     EXPECT_EQ(tabBooks(), QStringList{QStringLiteral("1002 ") + kTitle1002});
     settle();
     EXPECT_EQ(tabBooks(), (QStringList{QStringLiteral("1002 ") + kTitle1002, kBook1001}));
-    EXPECT_EQ(area->labelJudul->text(), kTitle1001);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/28"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), kTitle1001);
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/28"));
     EXPECT_EQ(area->GetActivePdfView()->pageCount(), 28);
     EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
 }
@@ -316,7 +373,8 @@ TEST_F(BookDownload, ASecondDownloadIsRefusedWhileOneRuns) {
     slowDown({QStringLiteral("buku-1001.pdf"), QStringLiteral("buku-1003.pdf")});
     form->bookRequests()->bacaBuku(QStringLiteral("1001"));
     form->bookRequests()->bacaBuku(QStringLiteral("1003"));
-    ASSERT_TRUE(waitFor([&] { return prompts.lines().contains(kWait); })) << prompts.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return prompts.lines().contains(kWait); }))
+        << prompts.lines().join(u'\n').toStdString();
     EXPECT_TRUE(download->isBusy());
     // The portal's read request is refused by the bridge meanwhile.
     form->portalBridge().Chromium1Jsdialog(QUrl(service->baseUrl() + u'/'), QStringLiteral("BACA|1004"));
@@ -340,7 +398,7 @@ TEST_F(BookDownload, UpToThreeBooksAtOnce) {
         settle();
     }
     EXPECT_EQ(area->OpenBookCount(), 3);
-    EXPECT_EQ(area->PageControl1->count(), 3);
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 3);
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("Perhatian: Anda Telah Melebihi Jumlah Baca")});
     EXPECT_EQ(posts(), 3);
 }

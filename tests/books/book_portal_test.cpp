@@ -1,6 +1,5 @@
 // End to end: a user signed in on the local portal presses a book's read button, sees the download
 // window follow the download, and reads the book in a tab; three books at most.
-#include "app/reader_context.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "portal/portal_addresses.h"
@@ -12,8 +11,8 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
-#include "ui/image_button.h"
 #include "view/pdf_view.h"
+#include "widgets/image_button.h"
 
 #include <QDir>
 #include <QLabel>
@@ -32,9 +31,9 @@ using testsupport::ScriptedPrompts;
 using testsupport::runJs;
 using testsupport::waitFor;
 
+using testsupport::child;
+
 namespace {
-
-
 
 void press(PortalView* view, const QString& id) {
     runJs(view, QStringLiteral("document.getElementById('%1').click()").arg(id));
@@ -60,12 +59,7 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    ReaderContext ctx;
-    ctx.prompts = &prompts;
-    ctx.passwords = &passwords;
-    ctx.starter = &starter;
-
-    FormMain form(ctx, nullptr, FormMain::Options{.startupPauseMs = 0});
+    FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{.startupPauseMs = 0});
     int loads = 0;
     QObject::connect(form.Chromium1, &QWebEngineView::loadFinished, &form, [&] { ++loads; });
     form.resize(1280, 860);
@@ -74,18 +68,19 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
 
     // Sign in with the demo account through the portal's sign-in page.
     const SignedInUser demo{QStringLiteral("demo"), QStringLiteral("demo123"), QString(), QString()};
-    form.Chromium1->load(portal::signInPageUrl(demo, ctx.DeviceId));
+    form.Chromium1->load(portal::signInPageUrl(demo, form.DeviceId()));
     ASSERT_TRUE(waitFor([&] { return shown(prompts, QStringLiteral("Informasi: Login Berhasil")); }))
         << prompts.lines().join(u'\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return loads >= 2; }));
-    EXPECT_EQ(ctx.user.UserId, QStringLiteral("1201"));
+    EXPECT_EQ(form.signedInUser().UserId, QStringLiteral("1201"));
     runJs(form.Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
     prompts.clear();
 
     // The first book's file comes slowly, so the download window can be seen at work.
     const QByteArray pdf = service.get(QStringLiteral("/pc/jqv/buku-1001.pdf")).body;
     ASSERT_FALSE(pdf.isEmpty());
-    ASSERT_TRUE(service.script(QStringLiteral("/pc/jqv/buku-1001.pdf"), {{"bytesPerSecond", qMax(1, int(pdf.size() / 4))}}));
+    ASSERT_TRUE(service.script(QStringLiteral("/pc/jqv/buku-1001.pdf"),
+                               {{"bytesPerSecond", qMax(1, int(pdf.size() / 4))}}));
 
     FormDownload* download = form.formDownload();
     ReaderArea* area = form.readerArea();
@@ -99,34 +94,39 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     // The portal's next read request waits for the download.
     press(form.Chromium1, QStringLiteral("baca-1002"));
     ASSERT_TRUE(waitFor([&] {
-        return shown(prompts, QStringLiteral("Perhatian: Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan"));
+        return shown(prompts,
+                     QStringLiteral("Perhatian: Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan"));
     }));
 
     ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 1; }));
     EXPECT_FALSE(download->isVisible());
     EXPECT_FALSE(form.portalInFront());
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Sejarah Nusantara — Édisi Kedua"));
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/28"));
-    EXPECT_EQ(area->PageControl1->tabText(0), QStringLiteral("BUKU - 1"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(),
+              QStringLiteral("Sejarah Nusantara — Édisi Kedua"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/28"));
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->tabText(0),
+              QStringLiteral("BUKU - 1"));
     ASSERT_NE(area->GetActivePdfView(), nullptr);
     EXPECT_EQ(area->GetActivePdfView()->pageCount(), 28);
     saveArtifact(form.grab(), QStringLiteral("book-open.png"));
 
     // Back in the portal two more books open; a fourth is refused.
-    area->btnBack->click();
+    child<ImageButton>(area, QStringLiteral("btnBack"))->click();
     EXPECT_TRUE(form.portalInFront());
     press(form.Chromium1, QStringLiteral("baca-1002"));
     ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 2; }));
     form.btnBackClick();
     press(form.Chromium1, QStringLiteral("baca-1003"));
     ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 3; }));
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"));
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/22"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(),
+              QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/22"));
     form.btnBackClick();
     prompts.clear();
     press(form.Chromium1, QStringLiteral("baca-1004"));
-    ASSERT_TRUE(waitFor([&] { return shown(prompts, QStringLiteral("Perhatian: Anda Telah Melebihi Jumlah Baca")); }));
-    EXPECT_EQ(area->PageControl1->count(), 3);
+    ASSERT_TRUE(waitFor(
+        [&] { return shown(prompts, QStringLiteral("Perhatian: Anda Telah Melebihi Jumlah Baca")); }));
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 3);
     form.bringReaderToFront();
     saveArtifact(form.grab(), QStringLiteral("book-three-tabs.png"));
     area->waitForLastPageQueries();

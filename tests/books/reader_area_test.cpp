@@ -1,16 +1,16 @@
 // The reader area of the real main window with real page views, real PDFs and the local service.
-#include "app/reader_context.h"
 #include "books/reader_area.h"
 #include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
+#include "support/pdf_fixture.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
-#include "ui/image_button.h"
-#include "ui/pictures.h"
 #include "view/pdf_view.h"
+#include "widgets/image_button.h"
+#include "widgets/pictures.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +37,8 @@
 using testsupport::LocalService;
 using testsupport::ScriptedPrompts;
 
+using testsupport::child;
+
 namespace {
 
 const QString kSave = QStringLiteral("/selvor_dev/apis/3_SIMPAN_HAL_TERAKHIR.php");
@@ -44,28 +46,18 @@ const QString kFetch = QStringLiteral("/selvor_dev/apis/4_AMBIL_HAL_TERAKHIR.php
 const QString kQuestion = QStringLiteral("Mulai dari halaman terakhir yang anda baca?");
 const QString kUser = QStringLiteral("55");
 
-// A book of `pages` pages, each saying its number in large letters.
+// A book of `pages` pages: each says its number, then 24 numbered lines.
 QString makePdf(const QString& path, int pages) {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    QPainter p(&writer);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    p.setFont(f);
+    QList<testsupport::PdfPage> out;
     for (int i = 1; i <= pages; ++i) {
-        if (i > 1)
-            writer.newPage();
-        QFont big(f);
-        big.setPixelSize(20);
-        p.setFont(big);
-        p.drawText(QRect(0, 40, 420, 40), Qt::AlignCenter, QStringLiteral("Halaman %1").arg(i));
-        p.setFont(f);
+        testsupport::PdfPage page;
+        page.texts.append({QPointF(160, 66), QStringLiteral("Halaman %1").arg(i), 20});
         for (int line = 0; line < 24; ++line)
-            p.drawText(QRect(40, 100 + line * 18, 340, 18), Qt::AlignLeft,
-                       QStringLiteral("Baris %1 dari halaman %2").arg(line + 1).arg(i));
+            page.texts.append({QPointF(40, 113 + line * 18),
+                               QStringLiteral("Baris %1 dari halaman %2").arg(line + 1).arg(i), 11});
+        out.append(page);
     }
-    return path;
+    return testsupport::writePdf(path, out);
 }
 
 PendingBook pending(int id, const QString& title, int total, int readingId) {
@@ -117,7 +109,7 @@ protected:
         ServiceSuite::SetUp();
         if (HasFatalFailure())
             return;
-        form = testsupport::showReaderWindow(ctx, prompts, passwords, starter, kUser);
+        form = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
         area = form->readerArea();
     }
 
@@ -143,14 +135,16 @@ protected:
         open(103, QStringLiteral("Buku C"), bookC);
     }
     void clickTab(int index) {
-        QTabBar* bar = area->PageControl1->tabBar();
+        QTabBar* bar = child<QTabWidget>(area, QStringLiteral("PageControl1"))->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
-    void closeActive() { QTest::mouseClick(area->btnCloseBook, Qt::LeftButton); }
+    void closeActive() {
+        QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnCloseBook")), Qt::LeftButton);
+    }
     QStringList captions() const {
         QStringList out;
-        for (int i = 0; i < area->PageControl1->count(); ++i)
-            out << area->PageControl1->tabText(i);
+        for (int i = 0; i < child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(); ++i)
+            out << child<QTabWidget>(area, QStringLiteral("PageControl1"))->tabText(i);
         return out;
     }
     QStringList titles() const {
@@ -160,7 +154,8 @@ protected:
         return out;
     }
     view::PdfView* viewOf(const QString& bookId) const {
-        return area->PageControl1->findChild<view::PdfView*>(QStringLiteral("FCTRL") + bookId);
+        return child<QTabWidget>(area, QStringLiteral("PageControl1"))
+            ->findChild<view::PdfView*>(QStringLiteral("FCTRL") + bookId);
     }
     QJsonArray savePosts() const { return service->requests(kSave); }
     QStringList promptLines() const { return prompts.lines(); }
@@ -181,7 +176,6 @@ protected:
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    ReaderContext ctx;
     std::unique_ptr<FormMain> form;
     ReaderArea* area = nullptr;
 };
@@ -194,7 +188,8 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_FALSE(form->portalInFront());
     EXPECT_TRUE(promptLines().isEmpty()) << promptLines().join(u'\n').toStdString();
     EXPECT_EQ(captions(), QStringList{QStringLiteral("BUKU - 1")});
-    EXPECT_EQ(area->PageControl1->currentWidget()->objectName(), QStringLiteral("Tab_101"));
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->currentWidget()->objectName(),
+              QStringLiteral("Tab_101"));
     view::PdfView* v = area->GetActivePdfView();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->objectName(), QStringLiteral("FCTRL101"));
@@ -203,19 +198,19 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_EQ(v->scaleMode(), view::PdfView::smZoom);
     EXPECT_EQ(v->zoomPercentage(), 100);
     EXPECT_TRUE(v->allowUserTextSelection());
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Buku A"));
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/15"));
-    EXPECT_EQ(area->comboZoom->currentText(), QStringLiteral("100"));
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select1"));
-    EXPECT_EQ(area->btnView->picture(), QStringLiteral("view0"));
-    EXPECT_EQ(area->btnSquare->picture(), QStringLiteral("square0"));
-    EXPECT_EQ(area->btnText->picture(), QStringLiteral("text0"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Buku A"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/15"));
+    EXPECT_EQ(child<QComboBox>(area, QStringLiteral("comboZoom"))->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select1"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnView"))->picture(), QStringLiteral("view0"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSquare"))->picture(), QStringLiteral("square0"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnText"))->picture(), QStringLiteral("text0"));
     EXPECT_EQ(area->OpenBookCount(), 1);
     EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
     area->readingState().ReadingStatus = QStringLiteral("0");
     area->readingState().IdleSeconds = 1801;
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), v->viewport()->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), v->viewport()->mapToGlobal(QPointF(50, 50)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(v->viewport(), &move);
     EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
     EXPECT_EQ(area->readingState().IdleSeconds, 0);
@@ -224,15 +219,15 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_EQ(QStringList({b.Title, b.Publisher, b.Author, b.Bibliography, b.BookId, b.ReadingId, b.ViewFlag,
                            b.SquareFlag, b.TextFlag, b.ZoomIndex, b.SelectFlag, b.RomanPageCount, b.PageTotal,
                            b.CurrentPage, b.Year}),
-              QStringList({"Buku A", "Penerbit", "Penulis", "Daftar pustaka", "101", "9000", "0", "0", "0", "2", "1",
-                           "4", "15", "1", "2019"}));
+              QStringList({"Buku A", "Penerbit", "Penulis", "Daftar pustaka", "101", "9000", "0", "0", "0",
+                           "2", "1", "4", "15", "1", "2019"}));
 }
 
 struct CloseCase {
     const char* name;
-    int closed;             // position of the tab that is active and closed
-    QStringList captions;   // the two remaining tabs' captions
-    int active;             // position of the tab active afterwards
+    int closed;           // position of the tab that is active and closed
+    QStringList captions; // the two remaining tabs' captions
+    int active;           // position of the tab active afterwards
     const char* activeTitle;
 };
 
@@ -255,7 +250,7 @@ TEST_P(CloseOfThree, ActivatesTheTabAfterTheNextOne) {
     EXPECT_EQ(area->activeIndex(), c.active);
     EXPECT_EQ(area->OpenBookCount(), 2);
     EXPECT_EQ(area->OpenBooks().size(), 2);
-    EXPECT_EQ(area->labelJudul->text(), QString::fromLatin1(c.activeTitle));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QString::fromLatin1(c.activeTitle));
     EXPECT_EQ(area->activeBook()->Title, QString::fromLatin1(c.activeTitle));
     ASSERT_NE(area->CurrentView(), nullptr);
     EXPECT_EQ(area->CurrentView(), area->GetActivePdfView());
@@ -263,12 +258,11 @@ TEST_P(CloseOfThree, ActivatesTheTabAfterTheNextOne) {
     EXPECT_TRUE(promptLines().isEmpty()) << promptLines().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabs, CloseOfThree,
-    ::testing::Values(CloseCase{"First", 0, {"BUKU - 2", "BUKU - 2"}, 1, "Buku C"},
-                      CloseCase{"Second", 1, {"BUKU - 1", "BUKU - 3"}, 0, "Buku A"},
-                      CloseCase{"Third", 2, {"BUKU - 1", "BUKU - 2"}, 1, "Buku B"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tabs, CloseOfThree,
+                         ::testing::Values(CloseCase{"First", 0, {"BUKU - 2", "BUKU - 2"}, 1, "Buku C"},
+                                           CloseCase{"Second", 1, {"BUKU - 1", "BUKU - 3"}, 0, "Buku A"},
+                                           CloseCase{"Third", 2, {"BUKU - 1", "BUKU - 2"}, 1, "Buku B"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTabs, TheThirdTabIsRenumberedOnlyWhenSelected) {
     openThree();
@@ -277,7 +271,7 @@ TEST_F(ReaderTabs, TheThirdTabIsRenumberedOnlyWhenSelected) {
     ASSERT_EQ(captions(), (QStringList{"BUKU - 1", "BUKU - 3"}));
     clickTab(1);
     EXPECT_EQ(captions(), (QStringList{"BUKU - 1", "BUKU - 2"}));
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Buku C"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Buku C"));
 }
 
 TEST_F(ReaderTabs, ClosingTheOnlyTabKeepsTheReaderAreaAndItsTexts) {
@@ -288,22 +282,23 @@ TEST_F(ReaderTabs, ClosingTheOnlyTabKeepsTheReaderAreaAndItsTexts) {
     EXPECT_TRUE(savePosts().isEmpty());
 
     open(101, QStringLiteral("Buku A"), bookA, 15);
-    area->comboZoom->setCurrentIndex(1);
-    Q_EMIT area->comboZoom->activated(1);
+    child<QComboBox>(area, QStringLiteral("comboZoom"))->setCurrentIndex(1);
+    Q_EMIT child<QComboBox>(area, QStringLiteral("comboZoom"))->activated(1);
     area->GetActivePdfView()->setPageIndex(4);
     closeActive();
-    EXPECT_EQ(area->PageControl1->count(), 0);
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 0);
     EXPECT_EQ(area->OpenBookCount(), 0);
     EXPECT_EQ(area->CurrentView(), nullptr);
     EXPECT_EQ(area->GetActivePdfView(), nullptr);
     EXPECT_FALSE(form->portalInFront());
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Buku A"));
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("5/15"));
-    EXPECT_EQ(area->comboZoom->currentText(), QStringLiteral("Fit Width"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Buku A"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("5/15"));
+    EXPECT_EQ(child<QComboBox>(area, QStringLiteral("comboZoom"))->currentText(),
+              QStringLiteral("Fit Width"));
     // Nothing to act on now.
-    QTest::mouseClick(area->btnNextPage, Qt::LeftButton);
-    QTest::mouseClick(area->btnSelect, Qt::LeftButton);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select1"));
+    QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnNextPage")), Qt::LeftButton);
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnSelect")), Qt::LeftButton);
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select1"));
     settle();
     EXPECT_EQ(savePosts().size(), 1);
 }
@@ -315,60 +310,42 @@ TEST_F(ReaderTabs, FailedOpenKeepsAnUncountedTabThatClosesLikeAnyOther) {
     open(102, QStringLiteral("Buku B"), bookB);
     EXPECT_EQ(captions(), (QStringList{"BUKU - 1", "BUKU - 2", "BUKU - 3"}));
     EXPECT_EQ(area->OpenBookCount(), 2);
-    EXPECT_EQ(area->PageControl1->widget(1)->objectName(), QStringLiteral("Tab_104"));
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->widget(1)->objectName(),
+              QStringLiteral("Tab_104"));
 
     clickTab(1);
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Rusak"));
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/15"));
-    QTest::mouseClick(area->btnNextPage, Qt::LeftButton); // a view without a book stays put
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Rusak"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/15"));
+    QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnNextPage")),
+                      Qt::LeftButton); // a view without a book stays put
     closeActive();
-    EXPECT_EQ(area->OpenBookCount(), 1);
-    EXPECT_EQ(area->PageControl1->count(), 2);
-    EXPECT_EQ(area->OpenBookCount(), area->PageControl1->count() - 1);
+    // The count is the tabs that show their book: closing the dead tab lowers nothing.
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 2);
+    EXPECT_EQ(area->OpenBookCount(), 2);
     EXPECT_EQ(titles(), (QStringList{"Buku A", "Buku B"}));
     settle();
     // The broken tab never showed its book, so no page of it is stored anywhere.
     EXPECT_TRUE(savePosts().isEmpty());
-    Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
+    Statement q = form->database().prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 0);
 }
 
-TEST_F(ReaderTabs, SecondTabOfAnOpenBookHasNoViewAndStillSwitchesAndCloses) {
+TEST_F(ReaderTabs, OpeningAnOpenBookAgainAddsNoTab) {
     open(101, QStringLiteral("Buku A"), bookA);
+    area->GetActivePdfView()->setPageIndex(6);
     open(101, QStringLiteral("Buku A"), bookA);
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Upss..Error: Terjadi Kesalahan Program")});
-    ASSERT_EQ(area->PageControl1->count(), 2);
-    EXPECT_EQ(area->PageControl1->widget(1)->objectName(), QString());
-    EXPECT_EQ(area->PageControl1->widget(1)->findChild<view::PdfView*>(), nullptr);
+    ASSERT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 1);
     EXPECT_EQ(area->OpenBookCount(), 1);
-
-    clickTab(0);
-    area->GetActivePdfView()->setPageIndex(6);
-    clickTab(1);
-    EXPECT_EQ(area->CurrentView(), nullptr);
-    EXPECT_EQ(area->GetActivePdfView(), nullptr);
-    // Every control on a tab without a view does nothing.
-    QTest::mouseClick(area->btnNextPage, Qt::LeftButton);
-    QTest::mouseClick(area->btnPrevPage, Qt::LeftButton);
-    Q_EMIT area->comboZoom->activated(3);
-    QTest::mouseClick(area->edPage, Qt::LeftButton);
-    QTest::keyClicks(area->edPage, QStringLiteral("3"));
-    QTest::keyClick(area->edPage, Qt::Key_Return);
-    QTest::mouseClick(area->btnSelect, Qt::LeftButton);
-    closeActive();
-    EXPECT_EQ(area->OpenBookCount(), 0);
-    ASSERT_EQ(area->PageControl1->count(), 1);
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 6);
-    settle();
-    EXPECT_TRUE(savePosts().isEmpty());
 }
 
 enum class Act { Type, EnterUnchanged, EnterEmpty, Next, Prev };
 
 struct NavCase {
     const char* name;
-    int start;          // 0-based page shown before
+    int start; // 0-based page shown before
     Act act;
     const char* typed;
     int page;           // 0-based page shown after
@@ -393,28 +370,28 @@ TEST_P(PageNavigation, MovesWithinTheBook) {
     QSignalSpy changes(v, &view::PdfView::pageChanged);
     switch (c.act) {
     case Act::Type:
-        QTest::mouseClick(area->edPage, Qt::LeftButton);
-        EXPECT_EQ(area->edPage->text(), QString());
-        QTest::keyClicks(area->edPage, QString::fromLatin1(c.typed));
-        QTest::keyClick(area->edPage, Qt::Key_Return);
+        QTest::mouseClick(child<QLineEdit>(area, QStringLiteral("edPage")), Qt::LeftButton);
+        EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QString());
+        QTest::keyClicks(child<QLineEdit>(area, QStringLiteral("edPage")), QString::fromLatin1(c.typed));
+        QTest::keyClick(child<QLineEdit>(area, QStringLiteral("edPage")), Qt::Key_Return);
         break;
     case Act::EnterUnchanged:
-        area->edPage->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(area->edPage, Qt::Key_Return);
+        child<QLineEdit>(area, QStringLiteral("edPage"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(child<QLineEdit>(area, QStringLiteral("edPage")), Qt::Key_Return);
         break;
     case Act::EnterEmpty:
-        QTest::mouseClick(area->edPage, Qt::LeftButton);
-        QTest::keyClick(area->edPage, Qt::Key_Enter);
+        QTest::mouseClick(child<QLineEdit>(area, QStringLiteral("edPage")), Qt::LeftButton);
+        QTest::keyClick(child<QLineEdit>(area, QStringLiteral("edPage")), Qt::Key_Enter);
         break;
     case Act::Next:
-        QTest::mouseClick(area->btnNextPage, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnNextPage")), Qt::LeftButton);
         break;
     case Act::Prev:
-        QTest::mouseClick(area->btnPrevPage, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnPrevPage")), Qt::LeftButton);
         break;
     }
     EXPECT_EQ(v->pageIndex(), c.page);
-    EXPECT_EQ(area->edPage->text(), QString::fromLatin1(c.box));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QString::fromLatin1(c.box));
     EXPECT_EQ(changes.count(), c.changed ? 1 : 0);
     EXPECT_EQ(area->activeBook()->CurrentPage, QString::number((c.changed ? c.page : c.start) + 1));
     EXPECT_EQ(promptLines(), c.prompt ? QStringList{QString::fromLatin1(c.prompt)} : QStringList{});
@@ -428,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
         NavCase{"TypedBeyondTheFileGoesToItsLastPage", 4, Act::Type, "99", 19, "20/15", true, nullptr},
         NavCase{"TypedWithBlanks", 0, Act::Type, " 7 ", 6, "7/15", true, nullptr},
         NavCase{"TypedShownPageChangesNothing", 4, Act::Type, "5", 4, "5", false, nullptr},
-        NavCase{"TypedLettersAskForANumber", 4, Act::Type, "lima", 4, "lima", false, "Perhatian: Harus Diisi Angka"},
+        NavCase{"TypedLettersAskForANumber", 4, Act::Type, "lima", 4, "lima", false,
+                "Perhatian: Harus Diisi Angka"},
         NavCase{"TypedOverflowAsksForANumber", 4, Act::Type, "99999999999", 4, "99999999999", false,
                 "Perhatian: Harus Diisi Angka"},
         NavCase{"EnterOnThePageAndTotalText", 4, Act::EnterUnchanged, "", 4, "5/15", false,
@@ -449,42 +427,43 @@ TEST_F(ReaderTabs, EachTabKeepsItsZoomSelectionAndPage) {
     view::PdfView* b = viewOf(QStringLiteral("102"));
 
     clickTab(0);
-    area->comboZoom->setCurrentIndex(1);
-    Q_EMIT area->comboZoom->activated(1);
+    child<QComboBox>(area, QStringLiteral("comboZoom"))->setCurrentIndex(1);
+    Q_EMIT child<QComboBox>(area, QStringLiteral("comboZoom"))->activated(1);
     EXPECT_EQ(a->scaleMode(), view::PdfView::smFitWidth);
     EXPECT_EQ(area->OpenBooks().at(0).ZoomIndex, QStringLiteral("1"));
-    QTest::mouseClick(area->btnSelect, Qt::LeftButton);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnSelect")), Qt::LeftButton);
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
     EXPECT_FALSE(a->allowUserTextSelection());
 
     clickTab(1);
-    area->comboZoom->setCurrentIndex(3);
-    Q_EMIT area->comboZoom->activated(3);
+    child<QComboBox>(area, QStringLiteral("comboZoom"))->setCurrentIndex(3);
+    Q_EMIT child<QComboBox>(area, QStringLiteral("comboZoom"))->activated(3);
     EXPECT_EQ(b->zoomPercentage(), 200);
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Buku B"));
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select1"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Buku B"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select1"));
     EXPECT_TRUE(b->allowUserTextSelection());
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/6"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/6"));
 
     // A view of an inactive tab changes page: the box keeps showing the active view.
     a->setPageIndex(5);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/6"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/6"));
     EXPECT_EQ(area->OpenBooks().at(0).CurrentPage, QStringLiteral("1"));
     EXPECT_EQ(area->OpenBooks().at(1).CurrentPage, QStringLiteral("1"));
 
     area->readingState().ReadingStatus = QStringLiteral("0");
     clickTab(0);
     EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
-    EXPECT_EQ(area->comboZoom->currentText(), QStringLiteral("Fit Width"));
+    EXPECT_EQ(child<QComboBox>(area, QStringLiteral("comboZoom"))->currentText(),
+              QStringLiteral("Fit Width"));
     EXPECT_EQ(a->scaleMode(), view::PdfView::smFitWidth);
     EXPECT_EQ(b->scaleMode(), view::PdfView::smZoom);
     EXPECT_EQ(b->zoomPercentage(), 200);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
     EXPECT_FALSE(a->allowUserTextSelection());
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("1/15"));
-    EXPECT_EQ(area->labelJudul->text(), QStringLiteral("Buku A"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/15"));
+    EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(), QStringLiteral("Buku A"));
     clickTab(1);
-    EXPECT_EQ(area->comboZoom->currentText(), QStringLiteral("200"));
+    EXPECT_EQ(child<QComboBox>(area, QStringLiteral("comboZoom"))->currentText(), QStringLiteral("200"));
 }
 
 TEST_F(ReaderTabs, HoverPictures) {
@@ -492,12 +471,13 @@ TEST_F(ReaderTabs, HoverPictures) {
     for (const QString& name : pictures::names())
         EXPECT_FALSE(pictures::get(name).isNull()) << name.toStdString();
     // No tab: the selection switch's hover changes nothing; the bar buttons always swap.
-    enter(area->btnSelect);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
-    const std::pair<ImageButton*, QString> bars[] = {{area->btnBack, QStringLiteral("prev")},
-                                                     {area->btnFullScreen, QStringLiteral("fullscreen")},
-                                                     {area->btnCloseBook, QStringLiteral("close")},
-                                                     {area->btnSearch, QStringLiteral("search")}};
+    enter(child<ImageButton>(area, QStringLiteral("btnSelect")));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
+    const std::pair<ImageButton*, QString> bars[] = {
+        {child<ImageButton>(area, QStringLiteral("btnBack")), QStringLiteral("prev")},
+        {child<ImageButton>(area, QStringLiteral("btnFullScreen")), QStringLiteral("fullscreen")},
+        {child<ImageButton>(area, QStringLiteral("btnCloseBook")), QStringLiteral("close")},
+        {child<ImageButton>(area, QStringLiteral("btnSearch")), QStringLiteral("search")}};
     for (const auto& [button, base] : bars) {
         enter(button);
         EXPECT_EQ(button->picture(), base + QLatin1Char('1'));
@@ -506,27 +486,27 @@ TEST_F(ReaderTabs, HoverPictures) {
     }
 
     open(101, QStringLiteral("Buku A"), bookA);
-    enter(area->btnSelect); // switched on: stays
-    leave(area->btnSelect);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select1"));
-    QTest::mouseClick(area->btnSelect, Qt::LeftButton);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
-    enter(area->btnSelect);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select1"));
-    leave(area->btnSelect);
-    EXPECT_EQ(area->btnSelect->picture(), QStringLiteral("select0"));
+    enter(child<ImageButton>(area, QStringLiteral("btnSelect"))); // switched on: stays
+    leave(child<ImageButton>(area, QStringLiteral("btnSelect")));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select1"));
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnSelect")), Qt::LeftButton);
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
+    enter(child<ImageButton>(area, QStringLiteral("btnSelect")));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select1"));
+    leave(child<ImageButton>(area, QStringLiteral("btnSelect")));
+    EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
 }
 
 TEST_F(ReaderTabs, LastPageTheServiceKeepsIsOfferedOneBased) {
-    ASSERT_TRUE(service->setState(QJsonObject{
-        {QStringLiteral("lastPages"),
-         QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
+    ASSERT_TRUE(service->setState(
+        QJsonObject{{QStringLiteral("lastPages"),
+                     QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
     prompts.answerNext(PromptAnswer::Ok);
     open(101, QStringLiteral("Buku A"), bookA, 15);
     settle();
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Confirm: ") + kQuestion});
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 12);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("13/15"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("13/15"));
     EXPECT_EQ(area->activeBook()->CurrentPage, QStringLiteral("13"));
     const QJsonArray asked = service->requests(kFetch);
     ASSERT_EQ(asked.size(), 1);
@@ -534,16 +514,16 @@ TEST_F(ReaderTabs, LastPageTheServiceKeepsIsOfferedOneBased) {
 }
 
 TEST_F(ReaderTabs, CancelLeavesThePageTheUserReached) {
-    ASSERT_TRUE(service->setState(QJsonObject{
-        {QStringLiteral("lastPages"),
-         QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
+    ASSERT_TRUE(service->setState(
+        QJsonObject{{QStringLiteral("lastPages"),
+                     QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
     prompts.answerNext(PromptAnswer::Cancel);
     open(101, QStringLiteral("Buku A"), bookA, 15);
     area->GetActivePdfView()->setPageIndex(3);
     settle();
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Confirm: ") + kQuestion});
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 3);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("4/15"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("4/15"));
 }
 
 TEST_F(ReaderTabs, NoQuestionForTheFirstPageOrAnUnusableAnswer) {
@@ -556,9 +536,9 @@ TEST_F(ReaderTabs, NoQuestionForTheFirstPageOrAnUnusableAnswer) {
 }
 
 TEST_F(ReaderTabs, AnswerForAClosedTabIsDropped) {
-    ASSERT_TRUE(service->setState(QJsonObject{
-        {QStringLiteral("lastPages"),
-         QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
+    ASSERT_TRUE(service->setState(
+        QJsonObject{{QStringLiteral("lastPages"),
+                     QJsonArray{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 12}}}}}));
     prompts.setDefaultAnswer(PromptAnswer::Ok);
     // The answers are handed back only once the event loop runs, so both tabs close first;
     // another book then takes the closed tab's position.
@@ -588,9 +568,9 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
     open(101, QStringLiteral("Buku A"), bookA, 15, 9002);
     settle();
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 7);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("8/15"));
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("8/15"));
     area->GetActivePdfView()->setPageIndex(2);
-    ctx.user.UserId.clear(); // signed out while the book stayed open
+    form->signedInUser().UserId.clear(); // signed out while the book stayed open
     closeActive();
     settle();
     posts = savePosts();
@@ -599,7 +579,8 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
                                             {"page", QStringLiteral("2")},
                                             {"iduser", QString()},
                                             {"idbuku", QStringLiteral("101")}}));
-    Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
+    Statement q = form->database().prepare(
+        QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
     QStringList rows;
     while (q.step())
         rows << q.text(0) + u'|' + q.text(1) + u'|' + q.text(2);
@@ -609,11 +590,11 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
 TEST_F(ReaderTabs, BookmarkFailureIsShownAndTheCloseGoesOn) {
     open(101, QStringLiteral("Buku A"), bookA, 15, 9001);
     area->GetActivePdfView()->setPageIndex(3);
-    ctx.UniCon.exec(QStringLiteral("DROP TABLE page_bookmark;"));
+    form->database().exec(QStringLiteral("DROP TABLE page_bookmark;"));
     closeActive();
     settle();
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Error: Gagal Menyimpan Halaman Terakhir")});
-    EXPECT_EQ(area->PageControl1->count(), 0);
+    EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 0);
     EXPECT_EQ(savePosts().size(), 1);
 }
 
@@ -626,9 +607,9 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
 
     open(101, QStringLiteral("Buku A"), bookA, 15, 9001);
     view::PdfView* v = area->GetActivePdfView();
-    QTest::mouseClick(area->btnNextPage, Qt::LeftButton);
-    QTest::mouseClick(area->btnNextPage, Qt::LeftButton);
-    EXPECT_EQ(area->edPage->text(), QStringLiteral("3/15"));
+    QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnNextPage")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(area, QStringLiteral("btnNextPage")), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("3/15"));
     QCoreApplication::processEvents();
     const QString artifacts = qEnvironmentVariable("MV_ARTIFACTS_DIR");
     if (!artifacts.isEmpty()) {
@@ -636,8 +617,8 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
         EXPECT_TRUE(form->grab().save(artifacts + QStringLiteral("/reader_book_100.png")));
     }
 
-    area->comboZoom->setCurrentIndex(1);
-    Q_EMIT area->comboZoom->activated(1);
+    child<QComboBox>(area, QStringLiteral("comboZoom"))->setCurrentIndex(1);
+    Q_EMIT child<QComboBox>(area, QStringLiteral("comboZoom"))->activated(1);
     EXPECT_EQ(v->scaleMode(), view::PdfView::smFitWidth);
     // The page's width fills the view (less the scroll bar).
     EXPECT_GE(v->GetPageRect().width(), v->viewport()->width() - 2);
@@ -646,11 +627,11 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
         EXPECT_TRUE(form->grab().save(artifacts + QStringLiteral("/reader_book_fit_width.png")));
     }
 
-    QTest::mouseClick(area->btnFullScreen, Qt::LeftButton);
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
     EXPECT_TRUE(form->FullScreenOn);
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), form->screen()->geometry());
-    QTest::mouseClick(area->btnFullScreen, Qt::LeftButton);
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
     EXPECT_FALSE(form->FullScreenOn);
     EXPECT_FALSE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), framed);
@@ -661,7 +642,8 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
     EXPECT_EQ(fieldsOf(savePosts().at(0)).at(1), QJsonArray({"page", "2"}));
     const QJsonArray kept{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 2}}};
     EXPECT_EQ(service->state().value(QStringLiteral("lastPages")).toArray(), kept);
-    Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark WHERE id_user = '55' AND id_buku = '101'"));
+    Statement q = form->database().prepare(
+        QStringLiteral("SELECT page_index FROM page_bookmark WHERE id_user = '55' AND id_buku = '101'"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 2);
     EXPECT_TRUE(promptLines().isEmpty()) << promptLines().join(u'\n').toStdString();

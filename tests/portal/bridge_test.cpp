@@ -1,7 +1,8 @@
-#include "app/reader_context.h"
 #include "portal/book_reader.h"
 #include "portal/portal_bridge.h"
+#include "store/database.h"
 #include "store/schema.h"
+#include "store/user_store.h"
 #include "support/memory_passwords.h"
 #include "support/scripted_prompts.h"
 
@@ -28,7 +29,9 @@ struct FakeBooks : BookReader {
 QStringList describe(const ScriptedPrompts& prompts) {
     QStringList out;
     for (const auto& e : prompts.entries()) {
-        const char* kind = e.kind == ScriptedPrompts::Kind::Show ? "show" : e.kind == ScriptedPrompts::Kind::Message ? "message" : "other";
+        const char* kind = e.kind == ScriptedPrompts::Kind::Show      ? "show"
+                           : e.kind == ScriptedPrompts::Kind::Message ? "message"
+                                                                      : "other";
         out << QString::fromLatin1(kind) + QLatin1Char(' ') + e.caption + QStringLiteral(": ") + e.text;
     }
     return out;
@@ -39,25 +42,25 @@ class BridgeFixture {
 public:
     BridgeFixture() {
         qputenv("MIRAVESTA_SERVICE_URL", kService);
-        ctx.prompts = &prompts;
-        ctx.passwords = &passwords;
-        ctx.UniCon = Database::open(dir.filePath(QStringLiteral("db")));
-        schema::create(ctx.UniCon, true);
-        ctx.UniCon.exec(QStringLiteral("INSERT INTO user(id_user,username,pwd,logged,level) VALUES(5,'old','','1','1');"));
+        UniCon = Database::open(dir.filePath(QStringLiteral("db")));
+        schema::create(UniCon, true);
+        UniCon.exec(QStringLiteral(
+            "INSERT INTO user(id_user,username,pwd,logged,level) VALUES(5,'old','','1','1');"));
         passwords.stored[QStringLiteral("5")] = QStringLiteral("oldpw");
-        ctx.user = SignedInUser{QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("5"), QStringLiteral("1")};
+        user = SignedInUser{QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("5"),
+                            QStringLiteral("1")};
     }
 
     // "id|name|level" of every saved row.
     QStringList savedRows() {
         QStringList out;
-        Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
+        Statement q = UniCon.prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
         while (q.step())
             out << q.text(0) + u'|' + q.text(1) + u'|' + q.text(2);
         return out;
     }
     QString memoryUser() const {
-        return QStringList{ctx.user.UserName, ctx.user.UserPassword, ctx.user.UserId, ctx.user.UserLevel}.join(u'|');
+        return QStringList{user.UserName, user.UserPassword, user.UserId, user.UserLevel}.join(u'|');
     }
     QStringList keyring() const {
         QStringList out;
@@ -69,13 +72,17 @@ public:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     MemoryPasswords passwords;
-    ReaderContext ctx;
+    Database UniCon;
+    SignedInUser user;
     FakeBooks books;
     bool readerInFront = false;
     QStringList scripts;
-    PortalBridge bridge{ctx, books,
-                        PortalBridge::Hooks{[this] { readerInFront = true; },
-                                            [this](const QString& s) { scripts << s; }}};
+    PortalBridge bridge{prompts,
+                        passwords,
+                        UniCon,
+                        user,
+                        books,
+                        PortalBridge::Hooks{[this] { readerInFront = true; }, [this](const QString& s) { scripts << s; }}};
 };
 
 const QStringList kOldRow{QStringLiteral("5|old|1")};
@@ -114,9 +121,10 @@ TEST_P(BridgeMessages, ActsAsTheProtocolSays) {
     f.books.busy = c.busy;
     f.books.open = c.openBooks;
     if (c.dropUserTable)
-        f.ctx.UniCon.exec(QStringLiteral("DROP TABLE user;"));
+        f.UniCon.exec(QStringLiteral("DROP TABLE user;"));
 
-    EXPECT_TRUE(f.bridge.Chromium1Jsdialog(QUrl(QStringLiteral("https://portal.test:8443/")), QString::fromUtf8(c.text)));
+    EXPECT_TRUE(f.bridge.Chromium1Jsdialog(QUrl(QStringLiteral("https://portal.test:8443/")),
+                                           QString::fromUtf8(c.text)));
 
     EXPECT_EQ(describe(f.prompts), c.prompts);
     if (!c.dropUserTable) {
@@ -132,7 +140,9 @@ TEST_P(BridgeMessages, ActsAsTheProtocolSays) {
 INSTANTIATE_TEST_SUITE_P(
     Portal, BridgeMessages,
     ::testing::Values(
-        MessageCase{.name = "PlainText", .text = "Stok buku habis", .prompts = {QStringLiteral("message : Stok buku habis")}},
+        MessageCase{.name = "PlainText",
+                    .text = "Stok buku habis",
+                    .prompts = {QStringLiteral("message : Stok buku habis")}},
         MessageCase{.name = "UnknownKind", .text = "HELLO|READ"},
         MessageCase{.name = "EmptyKind", .text = "|READ"},
         MessageCase{.name = "LoginAccepted",
@@ -141,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                     .savedRows = {QStringLiteral("42|budi|2")},
                     .memoryUser = kBudi,
                     .keyring = {QStringLiteral("42=rahasia")}},
-        MessageCase{.name = "LoginLowerCaseTrue", .text = "LOGIN-TRUE|budi|rahasia|42|67|2|true", .memoryUser = kBudi},
+        MessageCase{.name = "LoginLowerCaseTrue",
+                    .text = "LOGIN-TRUE|budi|rahasia|42|67|2|true",
+                    .memoryUser = kBudi},
         MessageCase{.name = "LoginPartner067",
                     .text = "LOGIN-TRUE|budi|rahasia|42|067|2|TRUE",
                     .prompts = {kRefused},
@@ -150,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .text = "LOGIN-TRUE|budi|rahasia|42| 67|2|TRUE",
                     .prompts = {kRefused},
                     .memoryUser = kBudi},
-        MessageCase{.name = "LoginTooFewFields", .text = "LOGIN-TRUE|budi|rahasia|42|67|TRUE", .prompts = {kE007}},
+        MessageCase{
+            .name = "LoginTooFewFields", .text = "LOGIN-TRUE|budi|rahasia|42|67|TRUE", .prompts = {kE007}},
         MessageCase{.name = "ReadCommand", .text = "COMMAND|READ", .readerInFront = true},
         MessageCase{.name = "ReadLowerCase", .text = "COMMAND|read"},
         MessageCase{.name = "EmptyCommand", .text = "COMMAND|"},
@@ -164,9 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                     .text = "COMMAND|LOGOUT",
                     .dropUserTable = true,
                     .prompts = {kE007}},
-        MessageCase{.name = "ReadWhileBusyWithThreeOpen", .text = "BACA|7", .busy = true, .openBooks = 3, .prompts = {kBusy}},
+        MessageCase{.name = "ReadWhileBusyWithThreeOpen",
+                    .text = "BACA|7",
+                    .busy = true,
+                    .openBooks = 3,
+                    .prompts = {kBusy}},
         MessageCase{.name = "ReadWithThreeOpen", .text = "BACA|7", .openBooks = 3, .prompts = {kTooMany}},
-        MessageCase{.name = "ReadIdUnchanged", .text = "BACA| 07 |x", .openBooks = 2, .readRequests = {QStringLiteral(" 07 ")}},
+        MessageCase{.name = "ReadIdUnchanged",
+                    .text = "BACA| 07 |x",
+                    .openBooks = 2,
+                    .readRequests = {QStringLiteral(" 07 ")}},
         MessageCase{.name = "ReadEmptyId", .text = "BACA|", .readRequests = {QString()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -194,17 +214,19 @@ TEST_P(BridgeOrigin, OnlyTheServiceOwnOriginIsHeard) {
     EXPECT_EQ(f.bridge.PortalIntroShown(), c.heard ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Portal, BridgeOrigin,
-                         ::testing::Values(OriginCase{"SameOrigin", "https://portal.test:8443/", true},
-                                           OriginCase{"SamePageAddress", "https://PORTAL.test:8443/selvor_dev/index.php?x=1", true},
-                                           OriginCase{"OtherHost", "https://other.test:8443/", false},
-                                           OriginCase{"OtherPort", "https://portal.test:8444/", false},
-                                           OriginCase{"DefaultPort", "https://portal.test/", false},
-                                           OriginCase{"PlainHttp", "http://portal.test:8443/", false},
-                                           OriginCase{"TextPrefixOfOtherHost", "https://portal.test:8443.evil.test/", false},
-                                           OriginCase{"UserInfoTrick", "https://portal.test:8443@evil.test/", false},
-                                           OriginCase{"Opaque", "null", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Portal, BridgeOrigin,
+    ::testing::Values(OriginCase{"SameOrigin", "https://portal.test:8443/", true},
+                      OriginCase{"SamePageAddress", "https://PORTAL.test:8443/selvor_dev/index.php?x=1",
+                                 true},
+                      OriginCase{"OtherHost", "https://other.test:8443/", false},
+                      OriginCase{"OtherPort", "https://portal.test:8444/", false},
+                      OriginCase{"DefaultPort", "https://portal.test/", false},
+                      OriginCase{"PlainHttp", "http://portal.test:8443/", false},
+                      OriginCase{"TextPrefixOfOtherHost", "https://portal.test:8443.evil.test/", false},
+                      OriginCase{"UserInfoTrick", "https://portal.test:8443@evil.test/", false},
+                      OriginCase{"Opaque", "null", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BridgeConsole, FirstReadyRunsTheIntroductionOnce) {
     BridgeFixture f;

@@ -1,4 +1,3 @@
-#include "app/reader_context.h"
 #include "portal/loading_strip.h"
 #include "portal/portal_addresses.h"
 #include "portal/portal_bridge.h"
@@ -10,6 +9,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "widgets/image_button.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -24,12 +24,11 @@
 
 using testsupport::ScriptedPrompts;
 
+using testsupport::child;
 using testsupport::runJs;
 using testsupport::waitFor;
 
 namespace {
-
-
 
 bool promptsContain(const ScriptedPrompts& prompts, const QString& text) {
     for (const auto& e : prompts.entries())
@@ -41,15 +40,14 @@ bool promptsContain(const ScriptedPrompts& prompts, const QString& text) {
 // One run of the reader on a shared home, keyring and service.
 struct ReaderRun {
     ReaderRun(ScriptedPrompts& prompts, testsupport::MemoryPasswords& passwords) {
-        ctx.prompts = &prompts;
-        ctx.passwords = &passwords;
-        ctx.starter = &starter;
-        form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{.startupPauseMs = 0});
+        form = std::make_unique<FormMain>(prompts, passwords, starter, nullptr,
+                                          FormMain::Options{.startupPauseMs = 0});
         form->resize(1280, 860);
         // Record whether the strip shows right after each main-frame load starts.
         QObject::connect(form->Chromium1, &QWebEngineView::loadStarted, form.get(),
                          [this] { stripShownAtLoadStart << form->panelLoading->isVisible(); });
-        QObject::connect(form->Chromium1, &QWebEngineView::loadFinished, form.get(), [this] { ++loadsFinished; });
+        QObject::connect(form->Chromium1, &QWebEngineView::loadFinished, form.get(),
+                         [this] { ++loadsFinished; });
         form->show();
     }
     bool waitForLoads(int n) {
@@ -57,7 +55,6 @@ struct ReaderRun {
     }
 
     testsupport::RecordingStarter starter;
-    ReaderContext ctx;
     std::unique_ptr<FormMain> form;
     QList<bool> stripShownAtLoadStart;
     int loadsFinished = 0;
@@ -76,12 +73,13 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ReaderRun run(prompts, keyring);
         EXPECT_EQ(PortalView::cacheFolder(), home.path() + QStringLiteral("/cache/miravesta/cache"));
         ASSERT_TRUE(run.waitForLoads(1));
-        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.ctx.DeviceId));
+        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.form->DeviceId()));
         EXPECT_FALSE(run.form->panelLoading->isVisible());
 
         // The page's "READY" opens the introduction once.
         ASSERT_TRUE(waitFor([&] { return run.form->portalBridge().PortalIntroShown() == 1; }));
-        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+        EXPECT_EQ(runJs(run.form->Chromium1,
+                        QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("flex")));
         runJs(run.form->Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
 
@@ -94,33 +92,42 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ASSERT_TRUE(waitFor([&] { return promptsContain(prompts, QStringLiteral("Login Berhasil")); }))
             << prompts.lines().join(u'\n').toStdString();
         EXPECT_EQ(keyring.stored[QStringLiteral("1305")], password);
-        Statement row = run.ctx.UniCon.prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
+        Statement row =
+            run.form->database().prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
         ASSERT_TRUE(row.step());
         EXPECT_EQ(row.text(0) + u'|' + row.text(1) + u'|' + row.text(2), QStringLiteral("1305|siti|1"));
         ASSERT_TRUE(run.waitForLoads(2));
         EXPECT_EQ(run.stripShownAtLoadStart, (QList<bool>{true, false}));
         // The script of the second page ran, and a second "READY" did not open the introduction again.
-        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+        EXPECT_EQ(runJs(run.form->Chromium1,
+                        QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("none")));
 
         // A plain alert and a read request.
         prompts.clear();
         runJs(run.form->Chromium1, QStringLiteral("document.getElementById('sapa').click()"));
-        const QString bookButton = runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
+        const QString bookButton =
+            runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
         ASSERT_TRUE(bookButton.startsWith(QStringLiteral("baca-")));
         runJs(run.form->Chromium1, QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
         // The read request reaches the book side, which asks the service for that book's record.
-        ASSERT_TRUE(waitFor([&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
         const QJsonArray reads = service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php"));
         ASSERT_EQ(reads.size(), 1);
-        EXPECT_EQ(reads[0].toObject().value(QStringLiteral("fields")).toArray().first().toArray().at(1).toString(),
-                  bookButton.mid(5));
+        EXPECT_EQ(
+            reads[0].toObject().value(QStringLiteral("fields")).toArray().first().toArray().at(1).toString(),
+            bookButton.mid(5));
         ASSERT_EQ(prompts.entries().size(), 1u);
-        EXPECT_EQ(prompts.entries()[0], (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
+        EXPECT_EQ(
+            prompts.entries()[0],
+            (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
 
         if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(dir));
-            run.form->screen()->grabWindow(run.form->winId()).save(QString::fromLocal8Bit(dir) + QStringLiteral("/portal.png"));
+            run.form->screen()
+                ->grabWindow(run.form->winId())
+                .save(QString::fromLocal8Bit(dir) + QStringLiteral("/portal.png"));
         }
     }
 
@@ -129,8 +136,9 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     {
         ReaderRun run(prompts, keyring);
         ASSERT_TRUE(run.waitForLoads(1));
-        const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"), QStringLiteral("1")};
-        EXPECT_EQ(run.form->Chromium1->url(), portal::signInPageUrl(siti, run.ctx.DeviceId));
+        const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"),
+                                QStringLiteral("1")};
+        EXPECT_EQ(run.form->Chromium1->url(), portal::signInPageUrl(siti, run.form->DeviceId()));
         const QJsonArray logins = service.requests(QStringLiteral("/selvor_dev/login_action.php"));
         ASSERT_FALSE(logins.isEmpty());
         const QUrlQuery query(logins.last().toObject().value(QStringLiteral("query")).toString());
@@ -145,7 +153,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     {
         ReaderRun run(prompts, keyring);
         ASSERT_TRUE(run.waitForLoads(1));
-        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.ctx.DeviceId));
+        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.form->DeviceId()));
     }
 }
 
@@ -181,11 +189,8 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords keyring;
     testsupport::RecordingStarter starter;
-    ReaderContext ctx;
-    ctx.prompts = &prompts;
-    ctx.passwords = &keyring;
-    ctx.starter = &starter;
-    FormMain form(ctx, nullptr, FormMain::Options{.startupPauseMs = 0, .withPortal = false});
+    FormMain form(prompts, keyring, starter, nullptr,
+                  FormMain::Options{.startupPauseMs = 0, .withPortal = false});
     const QRect framed(120, 90, 900, 640);
     form.setGeometry(framed);
     if (GetParam().maximized)
@@ -197,7 +202,7 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
 
     // Without full screen the back button only switches the areas.
     form.bringReaderToFront();
-    form.btnBack->click();
+    child<ImageButton>(&form, QStringLiteral("btnBack"))->click();
     EXPECT_TRUE(form.portalInFront());
     EXPECT_EQ(form.geometry(), before);
 
@@ -209,7 +214,7 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
     EXPECT_TRUE(waitFor([&] { return form.geometry() == form.screen()->geometry(); }))
         << form.geometry().width() << "x" << form.geometry().height();
 
-    form.btnBack->click();
+    child<ImageButton>(&form, QStringLiteral("btnBack"))->click();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(form.portalInFront());
     EXPECT_FALSE(form.FullScreenOn);
@@ -223,7 +228,8 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portal, BackAndFullScreen,
-                         ::testing::Values(FullScreenCase{"FromFramedWindow", false}, FullScreenCase{"FromMaximizedWindow", true}),
+                         ::testing::Values(FullScreenCase{"FromFramedWindow", false},
+                                           FullScreenCase{"FromMaximizedWindow", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,7 +2,6 @@
 
 // Helpers for the tests that drive the reader's real windows under Xvfb.
 
-#include "app/reader_context.h"
 #include "portal/portal_view.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
@@ -36,17 +35,20 @@ inline QVariant runJs(PortalView* view, const QString& script) {
     return result;
 }
 
+// A widget found by its object name below parent; fails the test when there is none.
+template <class T> T* child(const QObject* parent, const QString& name) {
+    T* w = parent ? parent->findChild<T*>(name) : nullptr;
+    EXPECT_NE(w, nullptr) << "no " << name.toStdString();
+    return w;
+}
+
 // The reader's main window without its portal browser, started against the exported service with
-// the fakes in ctx, shown at 1200 x 800 with `userId` signed in and the prompts of start-up cleared.
-inline std::unique_ptr<FormMain> showReaderWindow(ReaderContext& ctx, ScriptedPrompts& prompts,
-                                                  MemoryPasswords& passwords, RecordingStarter& starter,
-                                                  const QString& userId) {
-    ctx.prompts = &prompts;
-    ctx.passwords = &passwords;
-    ctx.starter = &starter;
-    auto form = std::make_unique<FormMain>(ctx, nullptr, FormMain::Options{0, false});
+// the fakes, shown at 1200 x 800 with `userId` signed in and the prompts of start-up cleared.
+inline std::unique_ptr<FormMain> showReaderWindow(ScriptedPrompts& prompts, MemoryPasswords& passwords,
+                                                  RecordingStarter& starter, const QString& userId) {
+    auto form = std::make_unique<FormMain>(prompts, passwords, starter, nullptr, FormMain::Options{0, false});
     EXPECT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
-    ctx.user.UserId = userId;
+    form->signedInUser().UserId = userId;
     form->resize(1200, 800);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -1,20 +1,19 @@
-#include "app/reader_context.h"
+#include "portal/portal_view.h"
 #include "service/endpoints.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
-#include "portal/portal_view.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QWebEngineView>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -27,14 +26,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service.isRunning());
         service.exportEnvironment();
-        ctx.prompts = &prompts;
-        ctx.passwords = &passwords;
-        ctx.starter = &starter;
     }
 
     std::unique_ptr<FormMain> start() {
-        auto w = std::make_unique<FormMain>(ctx, &splash, FormMain::Options{0});
-        return w;
+        return std::make_unique<FormMain>(*activePrompts, passwords, starter, &splash, FormMain::Options{0});
     }
 
     QString baseFolder() const { return home.dataHome() + QStringLiteral("/miravesta"); }
@@ -44,7 +39,7 @@ protected:
     ScriptedPrompts prompts;
     MemoryPasswords passwords;
     RecordingStarter starter;
-    ReaderContext ctx;
+    Prompts* activePrompts = &prompts;
     QWidget splash;
 };
 
@@ -54,7 +49,7 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("TOLVA eResource"));
     EXPECT_FALSE(w->startupFailed());
-    EXPECT_TRUE(ctx.UniCon.isOpen());
+    EXPECT_TRUE(w->database().isOpen());
     EXPECT_TRUE(w->portalInFront());
     EXPECT_FALSE(splash.isVisible());
     w->setGeometry(0, 0, 1280, 800);
@@ -67,10 +62,12 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_TRUE(w->portalInFront());
     if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty()) {
         QTest::qWait(500); // let the page paint before the picture is taken
-        w->screen()->grabWindow(w->winId()).save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
+        w->screen()
+            ->grabWindow(w->winId())
+            .save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
     }
     EXPECT_TRUE(w->close());
-    EXPECT_FALSE(ctx.UniCon.isOpen());
+    EXPECT_FALSE(w->database().isOpen());
 }
 
 TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
@@ -78,20 +75,22 @@ TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
     auto w = start();
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
     EXPECT_FALSE(w->startupFailed());
-    EXPECT_TRUE(ctx.UniCon.isOpen());
+    EXPECT_TRUE(w->database().isOpen());
 }
 
 // The answer is not JSON: E002 before any folder is made; the window still closes, and the splash
 // does not stay open behind it.
 TEST_F(FormMainStartup, HtmlAnswerStopsStartUpWithE002) {
     splash.show();
-    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}});
+    service.script(endpoints::kUpdateCheck,
+                   {{"status", 200}, {"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}});
     auto w = start();
     EXPECT_EQ(prompts.lines(),
-              QStringList{QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
+              QStringList{
+                  QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
     EXPECT_TRUE(w->startupFailed());
     EXPECT_FALSE(QDir(baseFolder()).exists());
-    EXPECT_FALSE(ctx.UniCon.isOpen());
+    EXPECT_FALSE(w->database().isOpen());
     EXPECT_FALSE(splash.isVisible());
     w->show();
     EXPECT_TRUE(w->close());
@@ -99,15 +98,17 @@ TEST_F(FormMainStartup, HtmlAnswerStopsStartUpWithE002) {
 
 TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
     const QString link = service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe");
-    service.script(endpoints::kUpdateCheck,
-                   {{"status", 200}, {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"%1\"}").arg(link)}});
+    service.script(
+        endpoints::kUpdateCheck,
+        {{"status", 200},
+         {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"%1\"}").arg(link)}});
     prompts.answerNext(PromptAnswer::Ok);
     auto w = start();
     EXPECT_TRUE(w->terminateRequested());
     ASSERT_EQ(starter.calls.size(), 1u);
     EXPECT_EQ(starter.calls[0].arguments, QStringList{link});
     EXPECT_TRUE(QDir(baseFolder()).exists());
-    EXPECT_TRUE(ctx.UniCon.isOpen());
+    EXPECT_TRUE(w->database().isOpen());
 }
 
 // A box runs a loop of its own before the program's event loop starts, as a modal box does.
@@ -122,9 +123,10 @@ public:
 TEST_F(FormMainStartup, AcceptedUpdateEndsTheEventLoopEvenAfterABoxDuringStartUp) {
     QCoreApplication::processEvents(); // nothing an earlier test left queued may end the loop below
     ModalPrompts modal;
-    ctx.prompts = &modal;
-    service.script(endpoints::kUpdateCheck,
-                   {{"status", 200}, {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"x\"}")}});
+    activePrompts = &modal;
+    service.script(
+        endpoints::kUpdateCheck,
+        {{"status", 200}, {"body", QStringLiteral("{\"code\":\"100\",\"msg\":\"Update?\",\"link\":\"x\"}")}});
     modal.answerNext(PromptAnswer::Ok);
     // The database step fails after the update was accepted, so E002 shows in a box.
     QDir().mkpath(baseFolder() + QStringLiteral("/MIRAVESTA"));
@@ -156,7 +158,7 @@ TEST_F(FormMainStartup, ClosingTheMainWindowEndsTheProgramWhileAnotherWindowShow
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     guard.start(20000);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(ctx.UniCon.isOpen());
+    EXPECT_FALSE(w->database().isOpen());
 }
 
 TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillCloses) {
@@ -167,7 +169,8 @@ TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillClos
     blocker.close();
     auto w = start();
     EXPECT_EQ(prompts.lines(),
-              QStringList{QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
+              QStringList{
+                  QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
     w->show();
     EXPECT_TRUE(w->close());
 }

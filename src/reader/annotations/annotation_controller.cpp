@@ -2,18 +2,20 @@
 
 #include "annotations/annotation_store.h"
 #include "annotations/note_font.h"
-#include "annotations/notes_form.h"
-#include "app/reader_context.h"
+#include "annotations/note_window.h"
+#include "books/book_tab.h"
 #include "books/reader_area.h"
+#include "books/reader_toolbar.h"
+#include "platform/logging.h"
 #include "platform/prompts.h"
-#include "ui/image_button.h"
+#include "store/user_store.h"
 #include "view/pdf_view.h"
 
 #include <QPainter>
 #include <QTimer>
 
-using annot::AnnRect;
 using annot::AnnotationSwitches;
+using annot::AnnRect;
 using annot::SwitchButton;
 
 namespace {
@@ -27,49 +29,51 @@ AnnotationSwitches switchesOf(const OpenBook& b) {
 
 } // namespace
 
-AnnotationController::AnnotationController(ReaderContext& ctx, ReaderArea& area, NotesF& notes, QObject* parent)
-    : QObject(parent), ctx_(ctx), area_(area), notes_(notes), painter_([this](const QString& text) {
+AnnotationController::AnnotationController(Prompts& prompts, Database& db, const SignedInUser& user,
+                                           ReaderArea& area, NoteWindow& notes, QObject* parent)
+    : QObject(parent), prompts_(prompts), db_(db), user_(user), area_(area), notes_(notes),
+      painter_([this](const QString& text) {
           // Shown after the paint that found it, never from inside a paint.
-          Prompts* prompts = ctx_.prompts;
-          QTimer::singleShot(0, this, [prompts, text] { prompts->warn(text); });
+          QTimer::singleShot(0, this, [this, text] { prompts_.warn(text); });
       }) {
-    connect(area.btnSquare, &ImageButton::clicked, this, &AnnotationController::btnSquareClick);
-    connect(area.btnText, &ImageButton::clicked, this, &AnnotationController::btnTextClick);
-    connect(area.btnView, &ImageButton::clicked, this, &AnnotationController::btnViewClick);
-    connect(area.btnHapusAnotasi, &ImageButton::clicked, this, &AnnotationController::btnHapusAnotasiClick);
+    ReaderToolBar& bar = area.toolBar();
+    connect(&bar, &ReaderToolBar::squareClicked, this, &AnnotationController::btnSquareClick);
+    connect(&bar, &ReaderToolBar::textClicked, this, &AnnotationController::btnTextClick);
+    connect(&bar, &ReaderToolBar::viewClicked, this, &AnnotationController::btnViewClick);
+    connect(&bar, &ReaderToolBar::deleteAnnotationsClicked, this,
+            &AnnotationController::btnHapusAnotasiClick);
     connect(&area, &ReaderArea::PDFViewMouseDown, this, &AnnotationController::PDFViewMouseDown);
     connect(&area, &ReaderArea::PDFViewMouseMove, this, &AnnotationController::PDFViewMouseMove);
     connect(&area, &ReaderArea::PDFViewMouseUp, this, &AnnotationController::PDFViewMouseUp);
-    connect(&area, &ReaderArea::PDFViewPagePaint, this, &AnnotationController::PDFViewPagePaint, Qt::DirectConnection);
-    notes.setup(ctx, [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
-        SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
-    });
+    connect(&area, &ReaderArea::PDFViewPagePaint, this, &AnnotationController::PDFViewPagePaint,
+            Qt::DirectConnection);
+    notes.setup(prompts, db, user,
+                [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
+                    SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
+                });
 }
 
-void AnnotationController::btnSquareClick() { toggle(SwitchButton::Square); }
-void AnnotationController::btnTextClick() { toggle(SwitchButton::Text); }
-void AnnotationController::btnViewClick() { toggle(SwitchButton::View); }
+void AnnotationController::btnSquareClick() {
+    toggle(SwitchButton::Square);
+}
+void AnnotationController::btnTextClick() {
+    toggle(SwitchButton::Text);
+}
+void AnnotationController::btnViewClick() {
+    toggle(SwitchButton::View);
+}
 
 void AnnotationController::toggle(SwitchButton button) {
     OpenBook* book = area_.activeBook();
     if (!book)
         return;
-    const AnnotationSwitches before = switchesOf(*book);
-    const annot::ToggleResult r = annot::toggleSwitch(before, button);
+    const annot::ToggleResult r = annot::toggleSwitch(switchesOf(*book), button);
     book->ViewFlag = r.switches.view ? kOn : kOff;
     book->SquareFlag = r.switches.square ? kOn : kOff;
     book->TextFlag = r.switches.text ? kOn : kOff;
-    auto show = [](ImageButton* b, const QString& base, bool on) { b->setPicture(base + (on ? kOn : kOff)); };
-    if (button == SwitchButton::Square || before.square != r.switches.square)
-        show(area_.btnSquare, QStringLiteral("square"), r.switches.square);
-    if (button == SwitchButton::Text || before.text != r.switches.text)
-        show(area_.btnText, QStringLiteral("text"), r.switches.text);
-    if (button == SwitchButton::View || before.view != r.switches.view) {
-        show(area_.btnView, QStringLiteral("view"), r.switches.view);
-        area_.setCurrentView(area_.GetActivePdfView());
-    }
+    area_.showActiveSwitches();
     if (r.repaint)
-        if (view::PdfView* v = area_.CurrentView())
+        if (view::PdfView* v = area_.GetActivePdfView())
             v->repaintNow();
 }
 
@@ -84,7 +88,8 @@ void AnnotationController::drawBand(view::PdfView* v) {
     });
 }
 
-void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                            QPoint pos) {
     const OpenBook* book = area_.activeBook();
     if (!book || button != Qt::LeftButton)
         return;
@@ -95,7 +100,7 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
     view::PdfView* v = area_.GetActivePdfView();
     if (!v)
         return;
-    area_.setCurrentView(v);
+    dragView_ = v;
     dragging_ = true;
     dragRect_ = {pos.x(), pos.y(), pos.x(), pos.y()};
     dragStartX_ = pos.x();
@@ -103,32 +108,35 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
     drawBand(v);
 }
 
-void AnnotationController::PDFViewMouseMove(view::PdfView*, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+void AnnotationController::PDFViewMouseMove(view::PdfView*, Qt::MouseButtons, Qt::KeyboardModifiers,
+                                            QPoint pos) {
     // The reader area has already counted the movement as reading.
     if (!area_.activeBook() || !dragging_)
         return;
     dragRect_.right = pos.x();
     dragRect_.bottom = pos.y();
-    if (view::PdfView* v = area_.CurrentView())
-        drawBand(v);
+    if (dragView_)
+        drawBand(dragView_);
 }
 
-void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                          QPoint pos) {
     if (button != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
-    QPointer<view::PdfView> v = area_.CurrentView();
+    QPointer<view::PdfView> v = dragView_;
     const OpenBook* book = area_.activeBook();
     if (!v || !book)
         return;
-    const quint64 token = book->Token;
+    // The tab of the drag; a question below runs the event loop and the tab may close meanwhile.
+    QPointer<BookTab> tab = area_.activeTab();
     const QString bookId = book->BookId;
     const AnnRect dragged{dragStartX_, dragStartY_, pos.x(), pos.y()};
 
     if (OpenBook::isOn(book->SquareFlag)) {
         v->clearTransientOverlay();
-        const PromptAnswer answer = ctx_.prompts->confirm(QStringLiteral("Simpan Box Highlight?"),
-                                                          QStringLiteral("Confirm"), PromptButtons::YesNo);
+        const PromptAnswer answer = prompts_.confirm(QStringLiteral("Simpan Box Highlight?"),
+                                                     QStringLiteral("Confirm"), PromptButtons::YesNo);
         // The question runs the event loop: the tab may have closed meanwhile.
         if (answer == PromptAnswer::Yes && v) {
             const QRect clip = v->GetPageRect();
@@ -144,13 +152,11 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
             SimpanAnnotasiPersegi(bookId, v->pageIndex(), 0, dragPageRect_, dragRect_);
         }
         // Each switch-on serves one drag, whatever the answer.
-        const OpenBook* still = area_.activeBook();
-        if (still && still->Token == token && OpenBook::isOn(still->SquareFlag))
+        if (tab && area_.activeTab() == tab && OpenBook::isOn(tab->book().SquareFlag))
             btnSquareClick();
     }
 
-    book = area_.activeBook();
-    if (v && book && book->Token == token && OpenBook::isOn(book->TextFlag)) {
+    if (v && tab && area_.activeTab() == tab && OpenBook::isOn(tab->book().TextFlag)) {
         v->clearTransientOverlay();
         notes_.handOver(v, dragged, bookId);
         notes_.show();
@@ -166,7 +172,7 @@ void AnnotationController::PDFViewPagePaint(view::PdfView* sender, QPainter* pai
     if (!book || !painter || !OpenBook::isOn(book->ViewFlag))
         return;
     const annot::AnnotationPainter::Outcome outcome = painter_.paint(
-        *painter, ctx_.UniCon, {book->BookId, ctx_.user.UserId, sender->pageIndex(), AnnRect::fromQRect(pageRect)});
+        *painter, db_, {book->BookId, user_.UserId, sender->pageIndex(), AnnRect::fromQRect(pageRect)});
     if (outcome.lastNoteFont)
         annot::setCanvasFont(sender, {*outcome.lastNoteFont, outcome.lastNoteColor});
 }
@@ -174,17 +180,18 @@ void AnnotationController::PDFViewPagePaint(view::PdfView* sender, QPainter* pai
 void AnnotationController::SimpanAnnotasiPersegi(const QString& idkonten, int pageIndex, int ann_type,
                                                  AnnRect page_rect, AnnRect an_rect) {
     try {
-        annot::insertRectangleRow(ctx_.UniCon, ctx_.user.UserId, idkonten, pageIndex, ann_type, page_rect, an_rect);
-    } catch (const std::exception&) {
-        ctx_.prompts->warn(QStringLiteral("[E019] - Syntax Error"));
+        annot::insertRectangleRow(db_, user_.UserId, idkonten, pageIndex, ann_type, page_rect, an_rect);
+    } catch (const std::exception& e) {
+        qCWarning(lcAnnotations) << "storing a highlight failed:" << e.what();
+        prompts_.warn(QStringLiteral("[E019] - Syntax Error"));
     }
 }
 
 void AnnotationController::btnHapusAnotasiClick() {
     if (!area_.activeBook())
         return;
-    if (ctx_.prompts->confirm(QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"), QStringLiteral("Confirm"),
-                              PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (prompts_.confirm(QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"),
+                         QStringLiteral("Confirm"), PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     // The question runs the event loop: the tab may have closed meanwhile.
     const OpenBook* book = area_.activeBook();
@@ -193,15 +200,16 @@ void AnnotationController::btnHapusAnotasiClick() {
     view::PdfView* v = area_.CurrentView();
     if (!v)
         v = area_.GetActivePdfView();
-    if (!v)
-        return;
     QString failure;
     try {
-        annot::deletePageAnnotations(ctx_.UniCon, ctx_.user.UserId, book->BookId, v->pageIndex());
+        annot::deletePageAnnotations(db_, user_.UserId, book->BookId, v->pageIndex());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     v->repaintNow();
-    if (!failure.isEmpty())
-        ctx_.prompts->message(failure);
+    if (!failure.isEmpty()) {
+        // The user gets the program's general error text; SQLite's own words go to the log.
+        qCWarning(lcAnnotations) << "deleting a page's annotations failed:" << failure;
+        prompts_.message(QStringLiteral("Terjadi Kesalahan Program"));
+    }
 }

@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QRect>
 
-class NotesF;
+class Database;
+class NoteWindow;
+class Prompts;
+struct SignedInUser;
 class QPainter;
 class ReaderArea;
 struct OpenBook;
-struct ReaderContext;
 
 namespace view {
 class PdfView;
@@ -25,16 +27,20 @@ class PdfView;
 class AnnotationController : public QObject {
     Q_OBJECT
 public:
-    AnnotationController(ReaderContext& ctx, ReaderArea& area, NotesF& notes, QObject* parent = nullptr);
+    AnnotationController(Prompts& prompts, Database& db, const SignedInUser& user, ReaderArea& area,
+                         NoteWindow& notes, QObject* parent = nullptr);
 
     void btnSquareClick();
     void btnTextClick();
     void btnViewClick();
     void btnHapusAnotasiClick();
 
-    void PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
-    void PDFViewMouseMove(view::PdfView* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
-    void PDFViewMouseUp(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                          QPoint pos);
+    void PDFViewMouseMove(view::PdfView* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                          QPoint pos);
+    void PDFViewMouseUp(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                        QPoint pos);
     void PDFViewPagePaint(view::PdfView* sender, QPainter* painter, QRect pageRect);
 
     // Inserts one rectangle row for the signed-in user; a failure is shown as a warning and the
@@ -49,11 +55,15 @@ private:
     void toggle(annot::SwitchButton button);
     void drawBand(view::PdfView* view);
 
-    ReaderContext& ctx_;
+    Prompts& prompts_;
+    Database& db_;
+    const SignedInUser& user_;
     ReaderArea& area_;
-    NotesF& notes_;
+    NoteWindow& notes_;
     annot::AnnotationPainter painter_;
 
+    // The view of the drag in progress; it may close while a question is shown.
+    QPointer<view::PdfView> dragView_;
     bool dragging_ = false;
     int dragStartX_ = 0;
     int dragStartY_ = 0;

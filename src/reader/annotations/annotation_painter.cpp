@@ -1,16 +1,18 @@
 #include "annotations/annotation_painter.h"
 
+#include "platform/logging.h"
+
 #include "annotations/annotation_store.h"
+#include "annotations/colour_text.h"
 #include "annotations/font_style.h"
-#include "annotations/vcl_color.h"
 #include "store/database.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStaticText>
-#include <sqlite3.h>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace annot {
 
@@ -74,7 +76,8 @@ struct AnnotationPainter::LaidOutText {
     int width = 0;
 };
 
-AnnotationPainter::AnnotationPainter(std::function<void(const QString&)> report) : report_(std::move(report)) {}
+AnnotationPainter::AnnotationPainter(std::function<void(const QString&)> report)
+    : report_(std::move(report)) {}
 
 void AnnotationPainter::fail(const QString& key, const QString& text) {
     if (reported_.contains(key))
@@ -148,8 +151,8 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
     // last reading of this page are the rows read then used again.
     const Versions now = versionsOf(db);
     if (rows_.valid && rows_.db == &db && rows_.bookId == page.bookId && rows_.userId == page.userId &&
-        rows_.pageIndex == page.pageIndex && rows_.dataVersion == now.data && rows_.schemaVersion == now.schema &&
-        rows_.ownChanges == now.own)
+        rows_.pageIndex == page.pageIndex && rows_.dataVersion == now.data &&
+        rows_.schemaVersion == now.schema && rows_.ownChanges == now.own)
         return true;
 
     rows_ = PageRows{};
@@ -157,7 +160,8 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
     bool ok = true;
     try {
         rows_.rects = selectPageRectangles(db, page.bookId, page.userId, page.pageIndex);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        qCWarning(lcAnnotations) << "reading the page's highlights failed:" << e.what();
         ok = false;
     }
     try {
@@ -168,7 +172,8 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
             note.row = std::move(row);
             rows_.notes.push_back(std::move(note));
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        qCWarning(lcAnnotations) << "reading the page's notes failed:" << e.what();
         ok = false;
     }
     if (ok) {
@@ -207,7 +212,8 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
     bool dbFailed = false;
     try {
         dbFailed = !load(db, page);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        qCWarning(lcAnnotations) << "reading the page's annotations failed:" << e.what();
         rows_ = PageRows{};
         dbFailed = true;
     }
@@ -282,7 +288,8 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             apply(rows_.notes, noteChanges, [](Note& n) -> CommentRow& { return n.row; });
             if (rows_.valid)
                 rows_.ownChanges = sqlite3_total_changes64(db.handle());
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            qCWarning(lcAnnotations) << "storing the page's moved annotations failed:" << e.what();
             rows_ = PageRows{};
             dbFailed = true;
         }

@@ -2,7 +2,7 @@
 
 #include "annotations/annotation_rect.h"
 #include "annotations/annotation_store.h"
-#include "annotations/vcl_color.h"
+#include "annotations/colour_text.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "annotations/colour_text.h"
 #include "annotations/font_style.h"
-#include "annotations/vcl_color.h"
 
 #include <QColor>
 #include <QFont>

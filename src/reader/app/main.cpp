@@ -1,6 +1,5 @@
 #include "annotations/annotation_controller.h"
-#include "annotations/notes_form.h"
-#include "app/reader_context.h"
+#include "annotations/note_window.h"
 #include "net/curl_handle.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
@@ -10,9 +9,9 @@
 #include "search/form_search.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
-#include "ui/icon_font.h"
-#include "ui/maximize.h"
-#include "ui/pictures.h"
+#include "widgets/icon_font.h"
+#include "widgets/maximize.h"
+#include "widgets/pictures.h"
 
 #include <QApplication>
 
@@ -43,20 +42,17 @@ int main(int argc, char** argv) {
     QtPrompts prompts(QStringLiteral("TOLVA eResource"));
     KeyringPasswordStore passwords;
     QtProcessStarter starter;
-    ReaderContext ctx;
-    ctx.prompts = &prompts;
-    ctx.passwords = &passwords;
-    ctx.starter = &starter;
 
     int rc = 0;
     {
         FormSplash splash;
         splash.showNow();
         // The main window makes the download window with its book side.
-        FormMain formMain(ctx, &splash);
+        FormMain formMain(prompts, passwords, starter, &splash);
         FormSearch formSearch;
-        NotesF notes;
-        AnnotationController annotations(ctx, *formMain.readerArea(), notes);
+        NoteWindow notes;
+        AnnotationController annotations(prompts, formMain.database(), formMain.signedInUser(),
+                                         *formMain.readerArea(), notes);
         ui::showMaximized(&formMain);
         rc = QApplication::exec();
     }

@@ -1,5 +1,7 @@
 #include "books/book_cache.h"
 
+#include "platform/logging.h"
+
 #include "books/book_request.h"
 #include "platform/prompts.h"
 #include "service/post_request.h"
@@ -69,7 +71,9 @@ bool prepareBookDownload(Database& db, const QString& path, Prompts& prompts) {
         }
         return true;
     } catch (const std::exception& e) {
-        ShowMessageBox(prompts, QString::fromUtf8(e.what()), booktexts::kError);
+        // The user gets the program's text; the database's or the file system's own words go to the log.
+        qCWarning(lcBooks) << "preparing the download of" << path << "failed:" << e.what();
+        ShowMessageBox(prompts, booktexts::kProgramError, booktexts::kError);
         return false;
     }
 }

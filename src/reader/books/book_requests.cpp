@@ -1,16 +1,20 @@
 #include "books/book_requests.h"
 
-#include "app/reader_context.h"
 #include "books/book_cache.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
+#include "platform/folders.h"
+#include "platform/logging.h"
 #include "platform/tasks.h"
 #include "service/post_request.h"
+#include "store/user_store.h"
 
 #include <QFileInfo>
 
-BookRequests::BookRequests(ReaderContext& ctx, ReaderArea& area, FormDownload& download, QObject* parent)
-    : QObject(parent), ctx_(ctx), area_(area), download_(download) {
+BookRequests::BookRequests(Prompts& prompts, Database& db, const SignedInUser& user, const Folders& folders,
+                           const QString& deviceId, ReaderArea& area, FormDownload& download, QObject* parent)
+    : QObject(parent), prompts_(prompts), db_(db), user_(user), folders_(folders), deviceId_(deviceId),
+      area_(area), download_(download) {
     connect(&download_, &FormDownload::bookDownloaded, this, &BookRequests::openBook, Qt::DirectConnection);
 }
 
@@ -25,9 +29,9 @@ int BookRequests::OpenBookCount() const {
 void BookRequests::bacaBuku(const QString& idkonten) {
     // The task gets copies: it never reads the tabs or the user from its thread.
     const QStringList openIds = area_.openBookIds();
-    const QString userId = ctx_.user.UserId;
-    const QString deviceId = ctx_.DeviceId;
-    Prompts* prompts = ctx_.prompts;
+    const QString userId = user_.UserId;
+    const QString deviceId = deviceId_;
+    Prompts* prompts = &prompts_;
     try {
         tasks::runThen(
             tasks::sharedPool(),
@@ -35,30 +39,31 @@ void BookRequests::bacaBuku(const QString& idkonten) {
                 return ReadRequestTask(idkonten, openIds, userId, deviceId, *prompts);
             },
             this, [this](ReadRequestState state) { handleReadRequestDone(state); });
-    } catch (const std::exception&) {
-        ShowMessageBox(*ctx_.prompts, booktexts::kProgramError, booktexts::kError);
+    } catch (const std::exception& e) {
+        qCWarning(lcBooks) << "starting the read request failed:" << e.what();
+        ShowMessageBox(prompts_, booktexts::kProgramError, booktexts::kError);
         if (download_.isVisible())
             download_.hide();
     }
 }
 
 void BookRequests::handleReadRequestDone(const ReadRequestState& state) {
-    if (const std::optional<PendingBook> book = OnReadRequestDone(state, *ctx_.prompts))
+    if (const std::optional<PendingBook> book = OnReadRequestDone(state, prompts_))
         openOrFetch(*book);
 }
 
 void BookRequests::openOrFetch(const PendingBook& book) {
-    const QString path = bookPath(ctx_.folders.ContentFolder, book.nmfile);
+    const QString path = bookPath(folders_.ContentFolder, book.nmfile);
     if (QFileInfo(path).isFile()) {
         openBook(book, path);
         return;
     }
     // Overlapping requests: the window fetches one book at a time, and this one is not queued.
     if (download_.isBusy()) {
-        ShowMessageBox(*ctx_.prompts, booktexts::kPleaseWait, booktexts::kAttention);
+        ShowMessageBox(prompts_, booktexts::kPleaseWait, booktexts::kAttention);
         return;
     }
-    if (!prepareBookDownload(ctx_.UniCon, path, *ctx_.prompts))
+    if (!prepareBookDownload(db_, path, prompts_))
         return;
     download_.startDownload(book, path);
 }
@@ -66,11 +71,11 @@ void BookRequests::openOrFetch(const PendingBook& book) {
 void BookRequests::openBook(const PendingBook& book, const QString& path) {
     // Requests that overlapped were checked against the tabs of their start; check again now.
     if (area_.openBookIds().contains(QString::number(book.idbuku))) {
-        ShowMessageBox(*ctx_.prompts, booktexts::kReadingThisBook, booktexts::kAttention);
+        ShowMessageBox(prompts_, booktexts::kReadingThisBook, booktexts::kAttention);
         return;
     }
     if (area_.OpenBookCount() >= 3) {
-        ShowMessageBox(*ctx_.prompts, booktexts::kTooManyBooks, booktexts::kAttention);
+        ShowMessageBox(prompts_, booktexts::kTooManyBooks, booktexts::kAttention);
         return;
     }
     area_.prosesJQVFile(book, path);

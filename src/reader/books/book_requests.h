@@ -7,7 +7,10 @@
 
 class FormDownload;
 class ReaderArea;
-struct ReaderContext;
+class Database;
+class Prompts;
+struct Folders;
+struct SignedInUser;
 
 // The book side of the portal's read requests: fetches each requested book's record on the
 // shared pool, brings its file into the content folder (the cache and the download window) and
@@ -16,7 +19,10 @@ struct ReaderContext;
 class BookRequests : public QObject, public BookReader {
     Q_OBJECT
 public:
-    BookRequests(ReaderContext& ctx, ReaderArea& area, FormDownload& download, QObject* parent = nullptr);
+    // The folders and device id are read when a request starts (start-up fills them).
+    BookRequests(Prompts& prompts, Database& db, const SignedInUser& user, const Folders& folders,
+                 const QString& deviceId, ReaderArea& area, FormDownload& download,
+                 QObject* parent = nullptr);
 
     bool downloadBusy() const override;
     int OpenBookCount() const override;
@@ -30,7 +36,11 @@ private:
     void openOrFetch(const PendingBook& book);
     void openBook(const PendingBook& book, const QString& path);
 
-    ReaderContext& ctx_;
+    Prompts& prompts_;
+    Database& db_;
+    const SignedInUser& user_;
+    const Folders& folders_;
+    const QString& deviceId_;
     ReaderArea& area_;
     FormDownload& download_;
 };

@@ -24,11 +24,7 @@ struct OpenBook {
     QString CurrentPage = QStringLiteral("1");
     QString Year;
 
-    // Identifies this tab for the life of the run, so a result that comes back after the tab
-    // closed (and another tab took its position) is recognised and dropped.
-    quint64 Token = 0;
-
-    static OpenBook fromPending(const PendingBook& book, quint64 token) {
+    static OpenBook fromPending(const PendingBook& book) {
         OpenBook b;
         b.Title = book.judul;
         b.Publisher = book.penerbit;
@@ -39,7 +35,6 @@ struct OpenBook {
         b.RomanPageCount = QString::number(book.halromawi);
         b.PageTotal = QString::number(book.haltotal);
         b.Year = book.tahunterbit;
-        b.Token = token;
         return b;
     }
 

@@ -3,139 +3,126 @@
 #include "books/open_book.h"
 #include "books/pending_book.h"
 #include "reading/reading_state.h"
-#include "view/pdf_view.h"
 
 #include <QList>
 #include <QPainter>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <QThreadPool>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
 class AnnotationHooks;
+class BookTab;
+class Database;
 class IndexHooks;
-class ImageButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
+class LastPageOffer;
+class Prompts;
 class QProgressBar;
 class QTabWidget;
-class QToolButton;
-struct ReaderContext;
+class ReaderToolBar;
+struct SignedInUser;
 
-// The reader area of the main window: the title bar, the tool bar, one tab per open book with its
-// page view, and the indexing strip. It owns the open books (OpenBooks, in tab order) and the
-// handlers that page, zoom and switch tabs. Everything here runs on the GUI thread.
+namespace view {
+class PdfView;
+}
+
+// The reader area of the main window: the title and tool bars, one BookTab per open book (tab
+// order is OpenBooks order), and the indexing strip. It opens and closes tabs and runs the
+// handlers that page, zoom and switch them. Everything here runs on the GUI thread.
 class ReaderArea : public QWidget {
     Q_OBJECT
 public:
-    explicit ReaderArea(ReaderContext& ctx, QWidget* parent = nullptr);
+    // The user is read when a tab opens or closes; start-up and the portal change it.
+    ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user, QWidget* parent = nullptr);
     ~ReaderArea() override;
 
     // The collaborators of later features; both default to doing nothing.
     void setAnnotationHooks(std::shared_ptr<AnnotationHooks> hooks);
     void setIndexHooks(std::shared_ptr<IndexHooks> hooks);
     ReadingState& readingState() { return reading_; }
+    ReaderToolBar& toolBar() const { return *toolBar_; }
 
     // Opens the book the record describes from fname (a PDF in the content folder) in a new tab.
-    void prosesJQVFile(const PendingBook& book, const QString& fname);
+    // Returns the tab, or nullptr when the book could not be shown (nothing is left open then).
+    BookTab* prosesJQVFile(const PendingBook& book, const QString& fname);
     // Brings the title, pictures, zoom choice and page box in line with the active tab.
     void PageControl1Change();
-    // The active tab's page view; nullptr with no tab or when the tab has none.
+    // The switch pictures of the tool bar, after a switch of the active tab changed.
+    void showActiveSwitches();
+    // The active tab's page view; nullptr with no tab.
     view::PdfView* GetActivePdfView() const;
     // Closes the active tab; nothing without one.
     void btnCloseBookClick();
 
-    const QList<OpenBook>& OpenBooks() const { return books_; }
-    // Tabs whose page view loaded its book, less every close.
-    int OpenBookCount() const { return openBookCount_; }
+    // The open tabs in tab order, and a copy of their books.
+    QList<BookTab*> tabs() const;
+    QList<OpenBook> OpenBooks() const;
+    // Tabs whose page view shows its book.
+    int OpenBookCount() const;
     int activeIndex() const;
+    BookTab* activeTab() const;
     OpenBook* activeBook();
     // The book of the tab that holds the view (not necessarily the active tab), or none.
     const OpenBook* bookOfView(const view::PdfView* v) const;
     // The book ids of the open tabs, for a task to take along when it starts.
     QStringList openBookIds() const;
-    view::PdfView* CurrentView() const { return currentView_; }
-    void setCurrentView(view::PdfView* v) { currentView_ = v; }
+    // The view the last tool-bar action or opened book used.
+    view::PdfView* CurrentView() const;
 
     // Page navigation and view settings of the active tab.
     void ZoomChange(int index);
-    void edPageClick();
     void edPageKeyPress(QChar key);
     void btnPrevPageClick();
     void btnNextPageClick();
     void PDFViewPageChange();
     void btnSelectClick();
 
-    // The last page read: the local bookmark of the signed-in user, and the offer of the page the
-    // service remembers when a book opens.
+    // The local bookmark of the signed-in user.
     void updateHalTerakhir(const QString& idkonten, int halaman);
-    void ambilHalTerakhir(view::PdfView* pdfView, const QString& idkonten);
     // Waits for the last-page questions in flight (for an orderly end and for tests).
     void waitForLastPageQueries();
 
-    // Title bar.
-    QWidget* Panel3 = nullptr;
-    ImageButton* btnBack = nullptr;
-    QLabel* labelJudul = nullptr;
-    ImageButton* btnFullScreen = nullptr;
-    // Tool bar.
-    QWidget* Panel4 = nullptr;
-    QComboBox* comboZoom = nullptr;
-    QLineEdit* edPage = nullptr;
-    QToolButton* btnPrevPage = nullptr;
-    QToolButton* btnNextPage = nullptr;
-    ImageButton* btnSelect = nullptr;
-    ImageButton* btnSquare = nullptr;
-    ImageButton* btnText = nullptr;
-    ImageButton* btnView = nullptr;
-    ImageButton* btnHapusAnotasi = nullptr;
-    QLineEdit* ePencarianKata = nullptr;
-    ImageButton* btnSearch = nullptr;
-    ImageButton* btnCloseBook = nullptr;
-    // The tabs and the indexing strip.
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* panelIndexing = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    // The indexing strip at the bottom (panelIndexing with ProgressBar1).
+    QWidget* indexingStrip() const { return panelIndexing_; }
+    QProgressBar* indexingProgress() const { return progress_; }
 
 Q_SIGNALS:
     // Opening a book brings the reader area to the front of the main window.
     void readerToFrontRequested();
+    // A tab was opened (its view shows the book) or is about to be freed.
+    void bookOpened(BookTab* tab);
+    void bookClosing(BookTab* tab);
     // The events of every page view, for the annotation, painting and copy features.
     void PDFViewOnKeyUp(view::PdfView* sender, int key, Qt::KeyboardModifiers modifiers);
-    void PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
-    void PDFViewMouseMove(view::PdfView* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
-    void PDFViewMouseUp(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                          QPoint pos);
+    void PDFViewMouseMove(view::PdfView* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                          QPoint pos);
+    void PDFViewMouseUp(view::PdfView* sender, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                        QPoint pos);
     // Emitted inside the view's paint, after the page: connect directly.
     void PDFViewPagePaint(view::PdfView* sender, QPainter* painter, QRect pageRect);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void buildTitleBar();
-    void buildToolBar();
     void bindView(view::PdfView* v);
     void setActiveTabQuietly(int index);
-    int indexOfToken(quint64 token) const;
-    void OnLastPageFetched(const QPointer<view::PdfView>& pdfView, quint64 token, int page);
-    void hover(ImageButton* button, const QString& onEnter, const QString& onLeave);
-    void switchHover(ImageButton* button, QString OpenBook::* flag, const QString& base);
 
-    ReaderContext& ctx_;
+    Prompts& prompts_;
+    Database& db_;
+    const SignedInUser& user_;
     std::shared_ptr<AnnotationHooks> annotations_;
     std::shared_ptr<IndexHooks> index_;
     ReadingState reading_;
 
-    QList<OpenBook> books_;
-    int openBookCount_ = 0;
+    ReaderToolBar* toolBar_ = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* panelIndexing_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    LastPageOffer* lastPage_ = nullptr;
     QPointer<view::PdfView> currentView_;
-    quint64 nextToken_ = 0;
+
     bool quietTabChange_ = false;
     bool closing_ = false;
-
-    // Each last-page question gets a thread of its own, so a slow service holds up nothing else.
-    QThreadPool lastPagePool_;
 };

@@ -1,6 +1,6 @@
 #include "portal/portal_bridge.h"
 
-#include "app/reader_context.h"
+#include "platform/logging.h"
 #include "platform/password_store.h"
 #include "platform/prompts.h"
 #include "portal/book_reader.h"
@@ -25,20 +25,24 @@ public:
 
 } // namespace
 
-PortalBridge::PortalBridge(ReaderContext& ctx, BookReader& books, Hooks hooks)
-    : ctx_(ctx), books_(&books), hooks_(std::move(hooks)) {}
+PortalBridge::PortalBridge(Prompts& prompts, PasswordStore& passwords, Database& db, SignedInUser& user,
+                           BookReader& books, Hooks hooks)
+    : prompts_(prompts), passwords_(passwords), db_(db), user_(user), books_(&books),
+      hooks_(std::move(hooks)) {}
 
 bool PortalBridge::Chromium1Jsdialog(const QUrl& origin, const QString& text) {
     if (!portal::isServiceOrigin(origin))
         return true;
-    Prompts& prompts = *ctx_.prompts;
+    Prompts& prompts = prompts_;
     if (!text.contains(QLatin1Char('|'))) {
         prompts.message(text);
         return true;
     }
     try {
         handleMessage(text.split(QLatin1Char('|'), Qt::KeepEmptyParts));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcPortal) << "portal message" << text.section(QLatin1Char('|'), 0, 0)
+                            << "failed:" << e.what();
         ShowMessageBox(prompts, QStringLiteral("[E007] - Alert Error"), QStringLiteral("Warning"));
     }
     return true;
@@ -58,23 +62,23 @@ void PortalBridge::loginTrue(const QStringList& fields) {
     // Nothing of a short message is taken: a half-filled user would be sent with later requests.
     if (fields.size() < 7)
         throw MessageError("sign-in message with too few fields");
-    const QString previousId = ctx_.user.UserId;
-    ctx_.user.UserName = fields.at(1);
-    ctx_.user.UserPassword = fields.at(2);
-    ctx_.user.UserId = fields.at(3);
-    ctx_.user.UserLevel = fields.at(5);
+    const QString previousId = user_.UserId;
+    user_.UserName = fields.at(1);
+    user_.UserPassword = fields.at(2);
+    user_.UserId = fields.at(3);
+    user_.UserLevel = fields.at(5);
     const QString& partner = fields.at(4);
     if (fields.at(6) != QLatin1String("TRUE"))
         return;
-    Prompts& prompts = *ctx_.prompts;
+    Prompts& prompts = prompts_;
     if (partner != endpoints::kPartnerId) {
         ShowMessageBox(prompts, QStringLiteral("Login Gagal. ID Mitra Salah"), QStringLiteral("Informasi"));
         return;
     }
-    SaveSignedInUser(ctx_.UniCon, *ctx_.passwords, prompts, ctx_.user);
+    SaveSignedInUser(db_, passwords_, prompts, user_);
     // The keyring keeps one password: the one of the user now saved.
-    if (!previousId.isEmpty() && previousId != ctx_.user.UserId)
-        ctx_.passwords->remove(previousId);
+    if (!previousId.isEmpty() && previousId != user_.UserId)
+        passwords_.remove(previousId);
     ShowMessageBox(prompts, QStringLiteral("Login Berhasil"), QStringLiteral("Informasi"));
 }
 
@@ -83,20 +87,21 @@ void PortalBridge::command(const QString& which) {
         if (hooks_.bringReaderToFront)
             hooks_.bringReaderToFront();
     } else if (which == QLatin1String("LOGOUT")) {
-        ctx_.UniCon.exec(QString::fromUtf8(kDeleteUserSql));
-        if (!ctx_.user.UserId.isEmpty())
-            ctx_.passwords->remove(ctx_.user.UserId);
-        ctx_.user.clear();
+        db_.exec(QString::fromUtf8(kDeleteUserSql));
+        if (!user_.UserId.isEmpty())
+            passwords_.remove(user_.UserId);
+        user_.clear();
     }
 }
 
 void PortalBridge::baca(const QString& bookId) {
-    Prompts& prompts = *ctx_.prompts;
+    Prompts& prompts = prompts_;
     if (books_->downloadBusy())
         ShowMessageBox(prompts, QStringLiteral("Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan"),
                        QStringLiteral("Perhatian"));
     else if (books_->OpenBookCount() >= 3)
-        ShowMessageBox(prompts, QStringLiteral("Anda Telah Melebihi Jumlah Baca"), QStringLiteral("Perhatian"));
+        ShowMessageBox(prompts, QStringLiteral("Anda Telah Melebihi Jumlah Baca"),
+                       QStringLiteral("Perhatian"));
     else
         books_->bacaBuku(bookId);
 }

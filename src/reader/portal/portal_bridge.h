@@ -4,7 +4,10 @@
 #include <QUrl>
 #include <functional>
 
-struct ReaderContext;
+class Database;
+class PasswordStore;
+class Prompts;
+struct SignedInUser;
 class BookReader;
 
 // The reader's side of the portal's messages: the text of every script dialog and the console
@@ -20,7 +23,9 @@ public:
     // Shows the portal's introduction dialog.
     static const QString kIntroScript;
 
-    PortalBridge(ReaderContext& ctx, BookReader& books, Hooks hooks);
+    // The bridge is where a sign-in and a sign-out change the signed-in user.
+    PortalBridge(Prompts& prompts, PasswordStore& passwords, Database& db, SignedInUser& user,
+                 BookReader& books, Hooks hooks);
 
     void setBookReader(BookReader& books) { books_ = &books; }
 
@@ -39,7 +44,10 @@ private:
     void command(const QString& which);
     void baca(const QString& bookId);
 
-    ReaderContext& ctx_;
+    Prompts& prompts_;
+    PasswordStore& passwords_;
+    Database& db_;
+    SignedInUser& user_;
     BookReader* books_;
     Hooks hooks_;
     int portalIntroShown_ = 0;

@@ -1,5 +1,7 @@
 #include "reading/last_page.h"
 
+#include "platform/logging.h"
+
 #include "net/service_config.h"
 #include "platform/prompts.h"
 #include "service/endpoints.h"
@@ -9,28 +11,33 @@
 
 namespace lastpage {
 
-void updateHalTerakhir(Database& db, Prompts& prompts, const QString& userId, const QString& idkonten, int halaman) {
+void updateHalTerakhir(Database& db, Prompts& prompts, const QString& userId, const QString& idkonten,
+                       int halaman) {
     try {
         // Read and write under one write lock, so two closes cannot both insert a row.
         Transaction tx(db);
-        Statement find = db.prepare(QStringLiteral("SELECT * FROM page_bookmark WHERE id_user = :0 AND id_buku = :1"));
+        Statement find =
+            db.prepare(QStringLiteral("SELECT * FROM page_bookmark WHERE id_user = :0 AND id_buku = :1"));
         find.bind(0, userId).bind(1, idkonten);
         if (find.step()) {
             const qint64 key = find.integer(0);
-            Statement update = db.prepare(QStringLiteral("UPDATE page_bookmark SET page_index = :0 WHERE id_bookmark = :1"));
+            Statement update =
+                db.prepare(QStringLiteral("UPDATE page_bookmark SET page_index = :0 WHERE id_bookmark = :1"));
             update.bind(0, halaman).bind(1, key).exec();
         } else {
-            Statement insert =
-                db.prepare(QStringLiteral("INSERT INTO page_bookmark(id_user,id_buku,page_index) VALUES(:0,:1,:2)"));
+            Statement insert = db.prepare(
+                QStringLiteral("INSERT INTO page_bookmark(id_user,id_buku,page_index) VALUES(:0,:1,:2)"));
             insert.bind(0, userId).bind(1, idkonten).bind(2, halaman).exec();
         }
         tx.commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcReading) << "storing the last page of book" << idkonten << "failed:" << e.what();
         ShowMessageBox(prompts, QStringLiteral("Gagal Menyimpan Halaman Terakhir"), QStringLiteral("Error"));
     }
 }
 
-net::HttpRequest saveRequest(const QString& idbaca, int lastPage, const QString& userId, const QString& idkonten) {
+net::HttpRequest saveRequest(const QString& idbaca, int lastPage, const QString& userId,
+                             const QString& idkonten) {
     net::HttpRequest request = net::HttpRequest::form(net::serviceUrl(endpoints::kSaveLastPage));
     request.addField(QStringLiteral("id"), idbaca)
         .addField(QStringLiteral("page"), QString::number(lastPage))

@@ -1,10 +1,11 @@
 #include "ui/form_main.h"
 
-#include "app/reader_context.h"
-#include "app/startup.h"
 #include "books/book_requests.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
+#include "books/reader_toolbar.h"
+#include "platform/device_id.h"
+#include "platform/logging.h"
 #include "platform/process_starter.h"
 #include "platform/prompts.h"
 #include "portal/loading_strip.h"
@@ -13,19 +14,20 @@
 #include "portal/portal_view.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
+#include "store/local_database.h"
 #include "store/user_store.h"
-#include "ui/image_button.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
-FormMain::FormMain(ReaderContext& ctx, QWidget* splash, Options options)
-    : ctx_(ctx), splash_(splash), options_(options) {
+FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
+                   Options options)
+    : prompts_(prompts), passwords_(passwords), starter_(starter), splash_(splash), options_(options) {
     setObjectName(QStringLiteral("FormMain"));
     areas_ = new QStackedWidget(this);
     setCentralWidget(areas_);
@@ -63,13 +65,13 @@ FormMain::~FormMain() {
 }
 
 void FormMain::buildPortalArea() {
-    bridge_ = std::make_unique<PortalBridge>(
-        ctx_, *books_,
-        PortalBridge::Hooks{[this] { bringReaderToFront(); },
-                            [this](const QString& script) {
-                                if (Chromium1)
-                                    Chromium1->page()->runJavaScript(script);
-                            }});
+    bridge_ =
+        std::make_unique<PortalBridge>(prompts_, passwords_, UniCon_, user_, *books_,
+                                       PortalBridge::Hooks{[this] { bringReaderToFront(); },
+                                                           [this](const QString& script) {
+                                                               if (Chromium1)
+                                                                   Chromium1->page()->runJavaScript(script);
+                                                           }});
     if (options_.withPortal) {
         Chromium1 = new PortalView(Panel1);
         Chromium1->setBridge(bridge_.get());
@@ -82,14 +84,14 @@ void FormMain::buildPortalArea() {
 }
 
 void FormMain::buildReaderArea() {
-    readerArea_ = new ReaderArea(ctx_, Panel2);
+    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, Panel2);
     Panel2->layout()->addWidget(readerArea_);
     connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
-    btnBack = readerArea_->btnBack;
-    connect(readerArea_->btnBack, &ImageButton::clicked, this, &FormMain::btnBackClick);
-    connect(readerArea_->btnFullScreen, &ImageButton::clicked, this, &FormMain::btnFullScreenClick);
-    formDownload_ = std::make_unique<FormDownload>(*ctx_.prompts);
-    bookRequests_ = new BookRequests(ctx_, *readerArea_, *formDownload_, this);
+    connect(&readerArea_->toolBar(), &ReaderToolBar::backClicked, this, &FormMain::btnBackClick);
+    connect(&readerArea_->toolBar(), &ReaderToolBar::fullScreenClicked, this, &FormMain::btnFullScreenClick);
+    formDownload_ = std::make_unique<FormDownload>(prompts_);
+    bookRequests_ =
+        new BookRequests(prompts_, UniCon_, user_, folders_, deviceId_, *readerArea_, *formDownload_, this);
     books_ = bookRequests_;
 }
 
@@ -101,13 +103,17 @@ void FormMain::setBookReader(BookReader& books) {
 void FormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Leaving full screen shows the window again; the portal is loaded once, at the first show.
+    // The splash stays above the window while its pause runs, also without a window manager.
+    if (splash_ && splash_->isVisible())
+        splash_->raise();
     if (!shown_) {
         shown_ = true;
         FormShow();
         // Posted only now: a loop nested before the event loop (a message box, the keyring) would
         // take a request posted earlier and drop it, since no event loop runs yet to quit.
         if (terminateRequested_)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
     }
 }
 
@@ -115,10 +121,10 @@ void FormMain::FormShow() {
     if (!Chromium1)
         return;
     bool passwordFound = false;
-    const bool saved = LoadSavedUser(ctx_.UniCon, *ctx_.passwords, ctx_.user, &passwordFound);
+    const bool saved = LoadSavedUser(UniCon_, passwords_, user_, &passwordFound);
     // Without its password a saved user can't be signed in; the portal asks for it instead.
-    Chromium1->load(saved && passwordFound ? portal::signInPageUrl(ctx_.user, ctx_.DeviceId)
-                                           : portal::startPageUrl(ctx_.DeviceId));
+    Chromium1->load(saved && passwordFound ? portal::signInPageUrl(user_, deviceId_)
+                                           : portal::startPageUrl(deviceId_));
 }
 
 void FormMain::Chromium1LoadStart() {
@@ -171,25 +177,34 @@ void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));
     try {
         // The program ends once the event loop runs; the request is posted at the first show.
-        if (runUpdateCheck(*ctx_.prompts, *ctx_.starter))
+        if (runUpdateCheck(prompts_, starter_))
             terminateRequested_ = true;
-        makeFoldersStep(ctx_);
-        deviceIdStep(ctx_);
-        databaseStep(ctx_);
+        folders_ = makeFolders();
+        deviceId_ = readDeviceId();
+        UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
         // The page view library needs no folder of its own: Qt Pdf is linked in.
-        if (options_.startupPauseMs > 0)
-            QThread::msleep(static_cast<unsigned long>(options_.startupPauseMs));
+        // The portal goes to the front now, behind the splash, so it loads and paints while the
+        // splash still shows its pause; the event loop keeps running meanwhile.
         bringPortalToFront();
-        if (splash_)
-            splash_->close();
-    } catch (const std::exception&) {
+        if (options_.startupPauseMs > 0)
+            QTimer::singleShot(options_.startupPauseMs, this, &FormMain::finishStartup);
+        else
+            finishStartup();
+    } catch (const std::exception& e) {
         startupFailed_ = true;
-        ShowMessageBox(*ctx_.prompts, QStringLiteral("[E002] - Error Running Application. Please Check Your Connection"),
+        qCCritical(lcApp) << "start-up failed:" << e.what();
+        ShowMessageBox(prompts_,
+                       QStringLiteral("[E002] - Error Running Application. Please Check Your Connection"),
                        QStringLiteral("Error"));
         // The splash must not stay open behind a window that failed to start.
         if (splash_)
             splash_->close();
     }
+}
+
+void FormMain::finishStartup() {
+    if (splash_)
+        splash_->close();
 }
 
 void FormMain::bringPortalToFront() {
@@ -206,7 +221,7 @@ bool FormMain::portalInFront() const {
 
 void FormMain::FormCloseQuery(bool& canClose) {
     // The window always closes: a run whose start-up failed must not be stuck open.
-    ctx_.UniCon.close();
+    UniCon_.close();
     canClose = true;
 }
 

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "platform/folders.h"
 #include "portal/book_reader.h"
+#include "store/database.h"
+#include "store/user_store.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <memory>
 
-struct ReaderContext;
+class PasswordStore;
+class ProcessStarter;
+class Prompts;
 class BookRequests;
 class FormDownload;
 class LoadingStrip;
 class PortalBridge;
 class PortalView;
-class QAbstractButton;
 class QStackedWidget;
 class ReaderArea;
 
@@ -28,18 +32,26 @@ public:
         bool withPortal = true;
     };
 
-    FormMain(ReaderContext& ctx, QWidget* splash, Options options);
-    FormMain(ReaderContext& ctx, QWidget* splash) : FormMain(ctx, splash, Options{}) {}
+    FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
+             Options options);
+    FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash)
+        : FormMain(prompts, passwords, starter, splash, Options{}) {}
     ~FormMain() override;
 
-    ReaderContext& context() { return ctx_; }
+    // What start-up made: the folders, the device id and the GUI thread's database connection
+    // (UniCon; workers open their own on its file). Empty when a start-up step failed.
+    const Folders& folders() const { return folders_; }
+    const QString& DeviceId() const { return deviceId_; }
+    Database& database() { return UniCon_; }
+    // The signed-in user: filled at the first show from the saved user and changed by the
+    // portal's sign-in and sign-out; everything else reads it.
+    SignedInUser& signedInUser() { return user_; }
 
     QWidget* Panel1 = nullptr; // the portal area
     QWidget* Panel2 = nullptr; // the reader area
 
-    PortalView* Chromium1 = nullptr;       // the portal's browser, in Panel1 (none without a portal)
-    LoadingStrip* panelLoading = nullptr;  // the loading strip at the bottom of Panel1
-    QAbstractButton* btnBack = nullptr;    // back to the portal, in the reader area's title bar
+    PortalView* Chromium1 = nullptr;      // the portal's browser, in Panel1 (none without a portal)
+    LoadingStrip* panelLoading = nullptr; // the loading strip at the bottom of Panel1
 
     // The reader area in Panel2: the open books, their tabs, title bar and tool bar.
     ReaderArea* readerArea() const { return readerArea_; }
@@ -89,7 +101,16 @@ private:
     void Chromium1LoadStart();
     void Chromium1LoadEnd();
 
-    ReaderContext& ctx_;
+    void finishStartup();
+
+    Prompts& prompts_;
+    PasswordStore& passwords_;
+    ProcessStarter& starter_;
+    Folders folders_;
+    QString deviceId_;
+    Database UniCon_;
+    SignedInUser user_;
+
     QPointer<QWidget> splash_;
     Options options_;
     QStackedWidget* areas_ = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/form_splash.h"
 
-#include "ui/maximize.h"
+#include "widgets/maximize.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -14,7 +14,9 @@
 class QLabel;
 class QPushButton;
 class QTextEdit;
-struct ReaderContext;
+class Database;
+class Prompts;
+struct SignedInUser;
 
 namespace view {
 class PdfView;
@@ -24,18 +26,18 @@ class PdfView;
 // "Simpan" draws the note on the page at once and stores its frame row and the note row; "Batal"
 // drops the text; "Font" picks the note's font. Shown without blocking, hidden again by a press
 // on a page.
-class NotesF : public QWidget {
+class NoteWindow : public QWidget {
     Q_OBJECT
 public:
     // Inserts one rectangle row (book id, page index, type, page rectangle, box) and reports its
     // own failure.
     using RectangleSaver = std::function<void(const QString&, int, int, annot::AnnRect, annot::AnnRect)>;
 
-    explicit NotesF(QWidget* parent = nullptr);
-    ~NotesF() override;
+    explicit NoteWindow(QWidget* parent = nullptr);
+    ~NoteWindow() override;
 
     // The collaborators, given once the main window stands.
-    void setup(ReaderContext& ctx, RectangleSaver saveRectangle);
+    void setup(Prompts& prompts, Database& db, const SignedInUser& user, RectangleSaver saveRectangle);
     void setFontChooser(std::unique_ptr<annot::FontChooser> chooser);
 
     // The hand-over from the end of a note drag.
@@ -63,13 +65,6 @@ public:
     // The rich edit's font: the font every later note is stored with.
     const annot::NoteFont& editorFont() const { return editorFont_; }
 
-    QWidget* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* Button4 = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-
 protected:
     // Pressing any bare part of the window, the title strip included, moves the window.
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,7 +74,18 @@ protected:
 private:
     void setEditorFont(const annot::NoteFont& font);
 
-    ReaderContext* ctx_ = nullptr;
+    // Object names keep the window's old names (Panel1, Label1, Button4, RichEdit1, Button1,
+    // Button2), which tests and the notes of the team look them up by.
+    QWidget* titleStrip_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QPushButton* fontButton_ = nullptr;
+    QTextEdit* editor_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+
+    Prompts* prompts_ = nullptr;
+    Database* db_ = nullptr;
+    const SignedInUser* user_ = nullptr;
     RectangleSaver saveRectangle_;
     std::unique_ptr<annot::FontChooser> chooser_;
     annot::NoteFont editorFont_;

@@ -1,6 +1,6 @@
-#include "ui/image_button.h"
+#include "widgets/image_button.h"
 
-#include "ui/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QPainter>
 

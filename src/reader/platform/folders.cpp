@@ -1,4 +1,4 @@
-#include "app/folders.h"
+#include "platform/folders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -23,7 +23,8 @@ QString GetAppDataFolder() {
 Folders makeFolders() {
     Folders f;
     const QString appData = GetAppDataFolder();
-    f.BaseFolder = (appData.isEmpty() ? QDir::rootPath() : appData + QLatin1Char('/')) + QStringLiteral("miravesta");
+    f.BaseFolder =
+        (appData.isEmpty() ? QDir::rootPath() : appData + QLatin1Char('/')) + QStringLiteral("miravesta");
     makeOwnerOnly(f.BaseFolder);
     f.RootFolder = f.BaseFolder + QStringLiteral("/MIRAVESTA");
     makeOwnerOnly(f.RootFolder);

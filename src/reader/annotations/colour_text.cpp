@@ -1,4 +1,4 @@
-#include "annotations/vcl_color.h"
+#include "annotations/colour_text.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -13,7 +13,9 @@ struct NamedColor {
     const char* name;
 };
 
-constexpr TColor sys(int index) { return colors::clSystemColor | index; }
+constexpr TColor sys(int index) {
+    return colors::clSystemColor | index;
+}
 
 // The class library's table of colour names, in its order: the first name of a value wins when a
 // colour is written, and any of them is read.
@@ -72,7 +74,9 @@ constexpr NamedColor kColorNames[] = {
     {sys(8), "clWindowText"},
 };
 
-bool isBlank(QChar c) { return c == QLatin1Char(' '); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ');
+}
 
 int hexDigit(QChar c) {
     const char16_t u = c.unicode();
@@ -97,7 +101,8 @@ std::optional<TColor> parseInteger(const QString& s) {
         ++i;
     }
     bool hex = false;
-    if (i < s.size() && (s.at(i) == QLatin1Char('$') || s.at(i) == QLatin1Char('x') || s.at(i) == QLatin1Char('X'))) {
+    if (i < s.size() &&
+        (s.at(i) == QLatin1Char('$') || s.at(i) == QLatin1Char('x') || s.at(i) == QLatin1Char('X'))) {
         hex = true;
         ++i;
     } else if (i + 1 < s.size() && s.at(i) == QLatin1Char('0') &&
@@ -109,7 +114,8 @@ std::optional<TColor> parseInteger(const QString& s) {
         return std::nullopt;
     quint64 value = 0;
     for (; i < s.size(); ++i) {
-        const int d = hex ? hexDigit(s.at(i)) : (s.at(i).isDigit() && s.at(i).unicode() < 128 ? s.at(i).unicode() - '0' : -1);
+        const int d = hex ? hexDigit(s.at(i))
+                          : (s.at(i).isDigit() && s.at(i).unicode() < 128 ? s.at(i).unicode() - '0' : -1);
         if (d < 0)
             return std::nullopt;
         value = value * (hex ? 16 : 10) + quint64(d);
@@ -129,37 +135,68 @@ QRgb fromPalette(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette
 // Desktop colours by their index; the ones the palette has no role for keep common defaults.
 QRgb systemColor(int index) {
     switch (index) {
-    case 0: return fromPalette(QPalette::Button);
-    case 1: return qRgb(0, 0, 0);
-    case 2: return fromPalette(QPalette::Highlight);
-    case 3: return qRgb(0xBF, 0xCD, 0xDB);
-    case 4: return fromPalette(QPalette::Window);
-    case 5: return fromPalette(QPalette::Base);
-    case 6: return qRgb(0x64, 0x64, 0x64);
-    case 7: return fromPalette(QPalette::WindowText);
-    case 8: return fromPalette(QPalette::Text);
-    case 9: return fromPalette(QPalette::HighlightedText);
-    case 10: return qRgb(0xB4, 0xB4, 0xB4);
-    case 11: return qRgb(0xF4, 0xF7, 0xFC);
-    case 12: return fromPalette(QPalette::Dark);
-    case 13: return fromPalette(QPalette::Highlight);
-    case 14: return fromPalette(QPalette::HighlightedText);
-    case 15: return fromPalette(QPalette::Button);
-    case 16: return fromPalette(QPalette::Dark);
-    case 17: return fromPalette(QPalette::Text, QPalette::Disabled);
-    case 18: return fromPalette(QPalette::ButtonText);
-    case 19: return qRgb(0, 0, 0);
-    case 20: return fromPalette(QPalette::Light);
-    case 21: return fromPalette(QPalette::Shadow);
-    case 22: return fromPalette(QPalette::Midlight);
-    case 23: return fromPalette(QPalette::ToolTipText);
-    case 24: return fromPalette(QPalette::ToolTipBase);
-    case 26: return fromPalette(QPalette::Link);
-    case 27: return qRgb(0xB9, 0xD1, 0xEA);
-    case 28: return qRgb(0xD7, 0xE4, 0xF2);
-    case 29: return fromPalette(QPalette::Highlight);
-    case 30: return fromPalette(QPalette::Window);
-    default: return qRgb(0, 0, 0);
+    case 0:
+        return fromPalette(QPalette::Button);
+    case 1:
+        return qRgb(0, 0, 0);
+    case 2:
+        return fromPalette(QPalette::Highlight);
+    case 3:
+        return qRgb(0xBF, 0xCD, 0xDB);
+    case 4:
+        return fromPalette(QPalette::Window);
+    case 5:
+        return fromPalette(QPalette::Base);
+    case 6:
+        return qRgb(0x64, 0x64, 0x64);
+    case 7:
+        return fromPalette(QPalette::WindowText);
+    case 8:
+        return fromPalette(QPalette::Text);
+    case 9:
+        return fromPalette(QPalette::HighlightedText);
+    case 10:
+        return qRgb(0xB4, 0xB4, 0xB4);
+    case 11:
+        return qRgb(0xF4, 0xF7, 0xFC);
+    case 12:
+        return fromPalette(QPalette::Dark);
+    case 13:
+        return fromPalette(QPalette::Highlight);
+    case 14:
+        return fromPalette(QPalette::HighlightedText);
+    case 15:
+        return fromPalette(QPalette::Button);
+    case 16:
+        return fromPalette(QPalette::Dark);
+    case 17:
+        return fromPalette(QPalette::Text, QPalette::Disabled);
+    case 18:
+        return fromPalette(QPalette::ButtonText);
+    case 19:
+        return qRgb(0, 0, 0);
+    case 20:
+        return fromPalette(QPalette::Light);
+    case 21:
+        return fromPalette(QPalette::Shadow);
+    case 22:
+        return fromPalette(QPalette::Midlight);
+    case 23:
+        return fromPalette(QPalette::ToolTipText);
+    case 24:
+        return fromPalette(QPalette::ToolTipBase);
+    case 26:
+        return fromPalette(QPalette::Link);
+    case 27:
+        return qRgb(0xB9, 0xD1, 0xEA);
+    case 28:
+        return qRgb(0xD7, 0xE4, 0xF2);
+    case 29:
+        return fromPalette(QPalette::Highlight);
+    case 30:
+        return fromPalette(QPalette::Window);
+    default:
+        return qRgb(0, 0, 0);
     }
 }
 

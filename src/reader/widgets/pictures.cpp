@@ -1,4 +1,4 @@
-#include "ui/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QHash>
 
@@ -19,7 +19,8 @@ QHash<QString, QPixmap>& store() {
 
 QStringList names() {
     QStringList out;
-    for (const char* b : {"prev", "fullscreen", "close", "search", "square", "text", "view", "select", "hapus"})
+    for (const char* b :
+         {"prev", "fullscreen", "close", "search", "square", "text", "view", "select", "hapus"})
         for (const char* state : {"0", "1"})
             out << QString::fromLatin1(b) + QString::fromLatin1(state);
     return out;

@@ -1,4 +1,4 @@
-#include "ui/icon_font.h"
+#include "widgets/icon_font.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

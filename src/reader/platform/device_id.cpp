@@ -1,4 +1,4 @@
-#include "app/device_id.h"
+#include "platform/device_id.h"
 
 #include <QFile>
 

@@ -1,10 +1,11 @@
-#include "annotations/notes_form.h"
+#include "annotations/note_window.h"
 
 #include "annotations/annotation_painter.h"
 #include "annotations/annotation_store.h"
-#include "app/reader_context.h"
+#include "platform/logging.h"
 #include "platform/prompts.h"
 #include "store/database.h"
+#include "store/user_store.h"
 #include "view/pdf_view.h"
 
 #include <QFontMetrics>
@@ -34,7 +35,7 @@ QPushButton* button(const QString& text, QRect geometry, QWidget* parent) {
 
 } // namespace
 
-NotesF::NotesF(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+NoteWindow::NoteWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("NotesF"));
     setFixedSize(282, 229);
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
@@ -43,46 +44,46 @@ NotesF::NotesF(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     pal.setColor(QPalette::Window, annot::toQColor(annot::colors::clBtnFace));
     setPalette(pal);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 282, 33);
-    Panel1->setAutoFillBackground(true);
-    QPalette strip = Panel1->palette();
+    titleStrip_ = new QWidget(this);
+    titleStrip_->setObjectName(QStringLiteral("Panel1"));
+    titleStrip_->setGeometry(0, 0, 282, 33);
+    titleStrip_->setAutoFillBackground(true);
+    QPalette strip = titleStrip_->palette();
     strip.setColor(QPalette::Window, annot::toQColor(annot::colors::clBtnShadow));
-    Panel1->setPalette(strip);
+    titleStrip_->setPalette(strip);
 
-    Label1 = new QLabel(QStringLiteral("Insert Text"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(pixelFont(QStringLiteral("Segoe UI"), 14));
-    QPalette white = Label1->palette();
+    titleLabel_ = new QLabel(QStringLiteral("Insert Text"), titleStrip_);
+    titleLabel_->setObjectName(QStringLiteral("Label1"));
+    titleLabel_->setFont(pixelFont(QStringLiteral("Segoe UI"), 14));
+    QPalette white = titleLabel_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(white);
-    Label1->move(13, 7);
-    Label1->adjustSize();
+    titleLabel_->setPalette(white);
+    titleLabel_->move(13, 7);
+    titleLabel_->adjustSize();
     // The title's text belongs to the strip: a press on it moves the window too.
-    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    Button4 = button(QStringLiteral("Font"), {230, 5, 41, 25}, Panel1);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    fontButton_ = button(QStringLiteral("Font"), {230, 5, 41, 25}, titleStrip_);
+    fontButton_->setObjectName(QStringLiteral("Button4"));
 
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setGeometry(8, 38, 261, 147);
-    RichEdit1->setAcceptRichText(false);
-    QPalette pale = RichEdit1->palette();
+    editor_ = new QTextEdit(this);
+    editor_->setObjectName(QStringLiteral("RichEdit1"));
+    editor_->setGeometry(8, 38, 261, 147);
+    editor_->setAcceptRichText(false);
+    QPalette pale = editor_->palette();
     pale.setColor(QPalette::Base, annot::toQColor(11793655));
-    RichEdit1->setPalette(pale);
+    editor_->setPalette(pale);
 
-    Button1 = button(QStringLiteral("Simpan"), {8, 191, 75, 25}, this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = button(QStringLiteral("Batal"), {194, 191, 75, 25}, this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2})
+    saveButton_ = button(QStringLiteral("Simpan"), {8, 191, 75, 25}, this);
+    saveButton_->setObjectName(QStringLiteral("Button1"));
+    cancelButton_ = button(QStringLiteral("Batal"), {194, 191, 75, 25}, this);
+    cancelButton_->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {saveButton_, cancelButton_})
         b->setFont(pixelFont(QStringLiteral("Segoe UI"), 13));
 
-    connect(Button1, &QPushButton::clicked, this, &NotesF::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &NotesF::Button2Click);
-    connect(Button4, &QPushButton::clicked, this, &NotesF::Button4Click);
+    connect(saveButton_, &QPushButton::clicked, this, &NoteWindow::Button1Click);
+    connect(cancelButton_, &QPushButton::clicked, this, &NoteWindow::Button2Click);
+    connect(fontButton_, &QPushButton::clicked, this, &NoteWindow::Button4Click);
 
     setEditorFont(editorFont_);
     chooser_ = std::make_unique<annot::QtFontChooser>();
@@ -91,18 +92,21 @@ NotesF::NotesF(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         move(screen->geometry().center() - rect().center());
 }
 
-NotesF::~NotesF() = default;
+NoteWindow::~NoteWindow() = default;
 
-void NotesF::setup(ReaderContext& ctx, RectangleSaver saveRectangle) {
-    ctx_ = &ctx;
+void NoteWindow::setup(Prompts& prompts, Database& db, const SignedInUser& user,
+                       RectangleSaver saveRectangle) {
+    prompts_ = &prompts;
+    db_ = &db;
+    user_ = &user;
     saveRectangle_ = std::move(saveRectangle);
 }
 
-void NotesF::setFontChooser(std::unique_ptr<annot::FontChooser> chooser) {
+void NoteWindow::setFontChooser(std::unique_ptr<annot::FontChooser> chooser) {
     chooser_ = std::move(chooser);
 }
 
-void NotesF::handOver(view::PdfView* view, AnnRect rect, const QString& bookId) {
+void NoteWindow::handOver(view::PdfView* view, AnnRect rect, const QString& bookId) {
     NoteView = view;
     NoteRect = rect;
     NotePageIndex = view->pageIndex();
@@ -111,17 +115,17 @@ void NotesF::handOver(view::PdfView* view, AnnRect rect, const QString& bookId) 
     NoteCanvasFont = annot::canvasFont(view);
 }
 
-void NotesF::setEditorFont(const annot::NoteFont& font) {
+void NoteWindow::setEditorFont(const annot::NoteFont& font) {
     editorFont_ = font;
-    RichEdit1->setFont(font.toQFont());
-    QPalette pal = RichEdit1->palette();
+    editor_->setFont(font.toQFont());
+    QPalette pal = editor_->palette();
     pal.setColor(QPalette::Text, annot::toQColor(font.color));
-    RichEdit1->setPalette(pal);
+    editor_->setPalette(pal);
 }
 
-void NotesF::Button1Click() {
+void NoteWindow::Button1Click() {
     // The rich edit's lines end with CR LF, as the notes of other clients do.
-    QString text = RichEdit1->toPlainText();
+    QString text = editor_->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 
     // The view may have closed with its tab while the window was open: then the note is stored
@@ -158,31 +162,32 @@ void NotesF::Button1Click() {
     if (saveRectangle_)
         saveRectangle_(NoteBookId, NotePageIndex, 1, pageRect, box);
     SimpanText(NoteBookId, pageNow, 1, pageRect, box, text);
-    RichEdit1->clear();
+    editor_->clear();
     hide();
 }
 
-void NotesF::SimpanText(const QString& idBukuDipakai, int pageIndex, int ann_type, AnnRect page_rect, AnnRect an_rect,
-                        const QString& Text_Comment) {
+void NoteWindow::SimpanText(const QString& idBukuDipakai, int pageIndex, int ann_type, AnnRect page_rect,
+                            AnnRect an_rect, const QString& Text_Comment) {
     (void)ann_type;
-    if (!ctx_)
+    if (!prompts_)
         return;
     try {
-        annot::insertCommentRow(ctx_->UniCon, ctx_->user.UserId, idBukuDipakai, pageIndex, Text_Comment, page_rect,
+        annot::insertCommentRow(*db_, user_->UserId, idBukuDipakai, pageIndex, Text_Comment, page_rect,
                                 an_rect, {NoteFontColor, NoteFontName, NoteFontSize, NoteFontStyle});
-    } catch (const std::exception&) {
-        ctx_->prompts->warn(QStringLiteral("[E021] - Error Saving Annotation"));
+    } catch (const std::exception& e) {
+        qCWarning(lcAnnotations) << "storing a note failed:" << e.what();
+        prompts_->warn(QStringLiteral("[E021] - Error Saving Annotation"));
         return;
     }
-    ctx_->prompts->message(QStringLiteral("Text Tersimpan"));
+    prompts_->message(QStringLiteral("Text Tersimpan"));
 }
 
-void NotesF::Button2Click() {
-    RichEdit1->clear();
+void NoteWindow::Button2Click() {
+    editor_->clear();
     hide();
 }
 
-void NotesF::Button4Click() {
+void NoteWindow::Button4Click() {
     if (!chooser_)
         return;
     const std::optional<annot::NoteFont> chosen = chooser_->choose(dialogFont_, this);
@@ -195,19 +200,19 @@ void NotesF::Button4Click() {
         annot::setCanvasFont(view, NoteCanvasFont);
 }
 
-void NotesF::mousePressEvent(QMouseEvent* event) {
+void NoteWindow::mousePressEvent(QMouseEvent* event) {
     moving_ = true;
     grab_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
     event->accept();
 }
 
-void NotesF::mouseMoveEvent(QMouseEvent* event) {
+void NoteWindow::mouseMoveEvent(QMouseEvent* event) {
     if (moving_ && event->buttons() != Qt::NoButton)
         move(event->globalPosition().toPoint() - grab_);
     event->accept();
 }
 
-void NotesF::mouseReleaseEvent(QMouseEvent* event) {
+void NoteWindow::mouseReleaseEvent(QMouseEvent* event) {
     moving_ = false;
     event->accept();
 }

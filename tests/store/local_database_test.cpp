@@ -1,6 +1,6 @@
-#include "app/device_id.h"
-#include "app/reader_context.h"
-#include "app/startup.h"
+#include "platform/device_id.h"
+#include "platform/folders.h"
+#include "store/local_database.h"
 #include "store/schema.h"
 #include "support/temp_home.h"
 
@@ -13,7 +13,8 @@ namespace {
 
 QStringList tables(Database& db) {
     QStringList out;
-    Statement q = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    Statement q =
+        db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     while (q.step())
         out << q.text(0);
     return out;
@@ -28,50 +29,53 @@ QStringList columns(Database& db, const QString& table) {
     return out;
 }
 
+// The start-up steps in their order: folders, device id, database.
+struct Started {
+    Folders folders = makeFolders();
+    QString DeviceId = readDeviceId();
+    QString DatabaseFile = localDatabaseFile(folders.DataFolder, DeviceId);
+    Database UniCon = openLocalDatabase(DatabaseFile);
+};
+
 TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
     testsupport::TempHome home;
-    ReaderContext ctx;
-    makeFoldersStep(ctx);
-    deviceIdStep(ctx);
-    databaseStep(ctx);
+    Started ctx;
 
     const QString base = home.dataHome() + QStringLiteral("/miravesta");
     EXPECT_EQ(ctx.folders.BaseFolder, base);
     EXPECT_EQ(ctx.folders.DataFolder, base + QStringLiteral("/MIRAVESTA/Data"));
     EXPECT_EQ(ctx.folders.ContentFolder, base + QStringLiteral("/MIRAVESTA/Content"));
-    for (const QString& f : {ctx.folders.BaseFolder, ctx.folders.RootFolder, ctx.folders.DataFolder, ctx.folders.ContentFolder}) {
+    for (const QString& f : {ctx.folders.BaseFolder, ctx.folders.RootFolder, ctx.folders.DataFolder,
+                             ctx.folders.ContentFolder}) {
         QFileInfo info(f);
         EXPECT_TRUE(info.isDir()) << f.toStdString();
-        EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+        EXPECT_EQ(info.permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  0)
             << f.toStdString();
     }
     EXPECT_EQ(ctx.DatabaseFile, ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
-    EXPECT_EQ(tables(ctx.UniCon), (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("anotasi"),
-                                               QStringLiteral("anotasi_comment"), QStringLiteral("page_bookmark"),
-                                               QStringLiteral("user")}));
+    EXPECT_EQ(tables(ctx.UniCon), (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"),
+                                               QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"),
+                                               QStringLiteral("page_bookmark"), QStringLiteral("user")}));
     // Rows are read and uploaded by column position, so the order is part of the format.
-    EXPECT_EQ(columns(ctx.UniCon, QStringLiteral("anotasi_comment")).join(u','),
-              QStringLiteral("id_text,id_user,id_buku,page_index,text_comment,an_left,an_top,an_right,an_bottom,"
-                             "font_color,font_name,font_size,font_style,p_left,p_top,p_right,p_bottom"));
+    EXPECT_EQ(
+        columns(ctx.UniCon, QStringLiteral("anotasi_comment")).join(u','),
+        QStringLiteral("id_text,id_user,id_buku,page_index,text_comment,an_left,an_top,an_right,an_bottom,"
+                       "font_color,font_name,font_size,font_style,p_left,p_top,p_right,p_bottom"));
 }
 
 TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
     testsupport::TempHome home;
     QString dbFile;
     {
-        ReaderContext ctx;
-        makeFoldersStep(ctx);
-        deviceIdStep(ctx);
-        dbFile = ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId;
+        dbFile = localDatabaseFile(makeFolders().DataFolder, readDeviceId());
         // An older file: no user table, one bookmark.
         Database db = Database::open(dbFile);
         db.exec(QString::fromUtf8(schema::kCreatePageBookmark));
         db.exec(QStringLiteral("INSERT INTO page_bookmark(id_user,id_buku,page_index) VALUES(1,2,3);"));
     }
-    ReaderContext ctx;
-    makeFoldersStep(ctx);
-    deviceIdStep(ctx);
-    databaseStep(ctx);
+    Started ctx;
     const QStringList t = tables(ctx.UniCon);
     EXPECT_FALSE(t.contains(QStringLiteral("user")));
     EXPECT_EQ(t.size(), 5);
@@ -82,10 +86,9 @@ TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
 
 TEST(Startup, DatabaseStepFailsWhenTheDataFolderIsMissing) {
     testsupport::TempHome home;
-    ReaderContext ctx;
-    ctx.folders.DataFolder = home.path() + QStringLiteral("/no/such/folder");
-    ctx.DeviceId = QStringLiteral("0000ABCD");
-    EXPECT_THROW(databaseStep(ctx), DbError);
+    EXPECT_THROW(openLocalDatabase(localDatabaseFile(home.path() + QStringLiteral("/no/such/folder"),
+                                                     QStringLiteral("0000ABCD"))),
+                 DbError);
 }
 
 TEST(DeviceId, EightUpperCaseHexDigitsZeroPadded) {
