@@ -1,5 +1,6 @@
 // Painting a page view with and without 200 stored annotations: the real PdfView, a rendered PDF
 // page, the real annotation painter and a real SQLite file.
+#include "support/pdf_fixture.h"
 #include "annotations/annotation_painter.h"
 #include "annotations/annotation_store.h"
 #include "store/database.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QWindow>
 #include <QTemporaryDir>
@@ -36,15 +36,12 @@ struct Fixture {
             db.handle(), [](void* self) { return ++static_cast<Fixture*>(self)->commits, 0; }, this);
 
         const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            writer.setResolution(72);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QPainter p(&writer);
-            p.setFont(QFont(QStringLiteral("DejaVu Serif"), 11));
-            for (int line = 0; line < 50; ++line)
-                p.drawText(QPointF(50, 60 + line * 15), QStringLiteral("Baris %1: teks halaman yang cukup panjang untuk mengisi lebar halaman buku").arg(line + 1));
-        }
+        testsupport::writeLinedPdf(
+            pdf, 1, 50,
+            [](int, int line) {
+                return QStringLiteral("Baris %1: teks halaman yang cukup panjang untuk mengisi lebar halaman buku").arg(line);
+            },
+            11, 60, 15, QPageSize(QPageSize::A4), QStringLiteral("DejaVu Serif"));
         view = std::make_unique<view::PdfView>();
         view->resize(target.size());
         view->loadFromFile(pdf);
