@@ -331,6 +331,19 @@ TEST_F(ReaderTabs, FailedOpenKeepsAnUncountedTabThatClosesLikeAnyOther) {
     EXPECT_EQ(q.integer(0), 0);
 }
 
+TEST_F(ReaderTabs, ALongTitleIsShortenedAndNeverWidensTheWindow) {
+    const int width = form->width();
+    const QString title = QStringLiteral("Judul yang sangat panjang ").repeated(10).left(253);
+    open(101, title, bookA);
+    QCoreApplication::processEvents();
+    auto* label = child<QLabel>(area, QStringLiteral("labelJudul"));
+    EXPECT_EQ(form->width(), width);
+    EXPECT_TRUE(child<ImageButton>(area, QStringLiteral("btnFullScreen"))->isVisible());
+    EXPECT_LE(child<ImageButton>(area, QStringLiteral("btnFullScreen"))->geometry().right(), form->width());
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), title);
+}
+
 TEST_F(ReaderTabs, OpeningAnOpenBookAgainAddsNoTab) {
     open(101, QStringLiteral("Buku A"), bookA);
     area->GetActivePdfView()->setPageIndex(6);
