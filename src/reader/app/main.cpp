@@ -1,6 +1,7 @@
 #include "annotations/annotation_controller.h"
 #include "annotations/note_window.h"
 #include "net/curl_handle.h"
+#include "platform/logging.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
 #include "platform/qt_prompts.h"
@@ -14,6 +15,8 @@
 #include "widgets/pictures.h"
 
 #include <QApplication>
+
+#include <cstdlib>
 
 namespace {
 
@@ -56,9 +59,15 @@ int main(int argc, char** argv) {
         ui::showMaximized(&formMain);
         rc = QApplication::exec();
     }
-    // Tasks still running are not stopped; one that fails now gets no box and can't hold the end.
+    // Tasks still running get a few seconds (a close-tab sync sending the last page); one that
+    // fails now gets no box and can't hold the end.
     prompts.closeDown();
-    tasks::finishSharedPool();
+    const bool finished = tasks::finishSharedPool(5000);
     FinalizeMain();
+    if (!finished) {
+        // A post still waiting for the service would hold the exit for its whole time-out.
+        qCWarning(lcApp) << "ending with background tasks still running";
+        std::quick_exit(rc);
+    }
     return rc;
 }

@@ -16,14 +16,17 @@ net::HttpRequest bookRecordRequest(const QString& idkonten, const QString& userI
         .addField(QStringLiteral("hddid"), deviceId);
 }
 
-ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& openBookIds, const QString& userId,
-                                 const QString& deviceId, Prompts& prompts) {
+ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& openBookIds,
+                                 const QString& userId, const QString& deviceId, Prompts& prompts) {
     ReadRequestState state;
     state.idkonten = idkonten;
     state.ReadAllow = !openBookIds.contains(idkonten, Qt::CaseSensitive);
-    if (state.ReadAllow)
+    if (state.ReadAllow) {
         state.JSONResponse =
             PostRequest(bookRecordRequest(idkonten, userId, deviceId), booktexts::kConnectionError, prompts);
+        if (!state.JSONResponse.isEmpty())
+            state.answer = json::parseObject(state.JSONResponse);
+    }
     return state;
 }
 
@@ -50,8 +53,7 @@ std::optional<PendingBook> OnReadRequestDone(const ReadRequestState& state, Prom
         ShowMessageBox(prompts, kReadingThisBook, kAttention);
         return std::nullopt;
     }
-    const std::optional<nlohmann::json> answer =
-        state.JSONResponse.isEmpty() ? std::nullopt : json::parseObject(state.JSONResponse);
+    const std::optional<nlohmann::json>& answer = state.answer;
     // An answer that is not a JSON object is as good as none.
     if (!answer) {
         ShowMessageBox(prompts, kNoAnswer, kError);

@@ -14,9 +14,12 @@ class Prompts;
 
 // One read request from the portal, carried from its task to its end handler.
 struct ReadRequestState {
-    QString idkonten;     // the book id exactly as the portal sent it
+    QString idkonten; // the book id exactly as the portal sent it
     bool ReadAllow = false;
     QString JSONResponse; // empty when there was no answer
+    // The answer read as a JSON object on the task's thread, so a large answer never holds up the
+    // window; none when there was no answer or it was not a JSON object.
+    std::optional<nlohmann::json> answer;
 };
 
 // The service's book-record post, fields in the service's order.
@@ -24,8 +27,8 @@ net::HttpRequest bookRecordRequest(const QString& idkonten, const QString& userI
 
 // Worker thread: refuses a book whose id text equals an open tab's (taken on the GUI thread when
 // the request started), else posts for its record. The E009 box is shown from here.
-ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& openBookIds, const QString& userId,
-                                 const QString& deviceId, Prompts& prompts);
+ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& openBookIds,
+                                 const QString& userId, const QString& deviceId, Prompts& prompts);
 
 // The record from the twelve keys of a book answer; missing keys read as empty text or 0.
 PendingBook pendingBookFrom(const nlohmann::json& answer);

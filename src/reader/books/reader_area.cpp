@@ -74,10 +74,7 @@ ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
     panelIndexing_->hide();
 }
 
-ReaderArea::~ReaderArea() {
-    // Queries still asking must not outlive the prompts they use.
-    lastPage_->waitForQueries();
-}
+ReaderArea::~ReaderArea() = default;
 
 void ReaderArea::setAnnotationHooks(std::shared_ptr<AnnotationHooks> hooks) {
     annotations_ = hooks ? std::move(hooks) : std::make_shared<AnnotationHooks>();

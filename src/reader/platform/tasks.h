@@ -31,8 +31,7 @@ inline void postToGui(std::function<void()> fn) {
 }
 
 // Runs work on pool, then done(result) on the GUI thread unless receiver is gone.
-template <class Work, class Done>
-void runThen(QThreadPool* pool, Work work, QObject* receiver, Done done) {
+template <class Work, class Done> void runThen(QThreadPool* pool, Work work, QObject* receiver, Done done) {
     QPointer<QObject> guard(receiver);
     pool->start([work = std::move(work), done = std::move(done), guard]() mutable {
         if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
@@ -48,17 +47,20 @@ void runThen(QThreadPool* pool, Work work, QObject* receiver, Done done) {
 }
 
 // Runs work on pool with nothing reported back.
-template <class Work>
-void run(QThreadPool* pool, Work work) {
+template <class Work> void run(QThreadPool* pool, Work work) {
     pool->start(std::move(work));
 }
 
 // The shared pool that takes requests and syncs.
 QThreadPool* sharedPool();
 
-// Runs on the GUI thread after its event loop ended: waits for the shared pool's tasks while
+// A pool whose tasks each get a thread at once (up to a generous limit), for questions that must
+// not wait behind requests and syncs: the last page of an opened book, the reading report.
+QThreadPool* questionPool();
+
+// Runs on the GUI thread after its event loop ended: waits for the tasks of both pools while
 // still delivering what they queued for the GUI thread (a task blocked on a box would else
-// wait for ever).
-void finishSharedPool();
+// wait for ever). Gives up after maxWaitMs; false when tasks were still running then.
+bool finishSharedPool(int maxWaitMs = 5000);
 
 } // namespace tasks

@@ -5,13 +5,7 @@
 #include "reading/last_page.h"
 #include "view/pdf_view.h"
 
-LastPageOffer::LastPageOffer(Prompts& prompts, QObject* parent) : QObject(parent), prompts_(prompts) {
-    pool_.setMaxThreadCount(16);
-}
-
-LastPageOffer::~LastPageOffer() {
-    pool_.waitForDone();
-}
+LastPageOffer::LastPageOffer(Prompts& prompts, QObject* parent) : QObject(parent), prompts_(prompts) {}
 
 void LastPageOffer::ambilHalTerakhir(view::PdfView* pdfView, const QString& userId, const QString& idkonten) {
     if (!pdfView)
@@ -19,8 +13,9 @@ void LastPageOffer::ambilHalTerakhir(view::PdfView* pdfView, const QString& user
     Prompts* prompts = &prompts_;
     QPointer<view::PdfView> target(pdfView);
     tasks::runThen(
-        &pool_, [prompts, userId, idkonten] { return lastpage::fetchLastPage(*prompts, userId, idkonten); },
-        pdfView, [this, target](int page) { OnLastPageFetched(target, page); });
+        tasks::questionPool(),
+        [prompts, userId, idkonten] { return lastpage::fetchLastPage(*prompts, userId, idkonten); }, pdfView,
+        [this, target](int page) { OnLastPageFetched(target, page); });
 }
 
 void LastPageOffer::OnLastPageFetched(const QPointer<view::PdfView>& pdfView, int page) {
@@ -36,5 +31,5 @@ void LastPageOffer::OnLastPageFetched(const QPointer<view::PdfView>& pdfView, in
 }
 
 void LastPageOffer::waitForQueries() {
-    pool_.waitForDone();
+    tasks::questionPool()->waitForDone();
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 
 class Prompts;
 
@@ -12,13 +11,13 @@ class PdfView;
 }
 
 // When a book opens, asks the service for the last page the user read and offers to go there.
-// Each question gets a thread of its own, so a slow service holds up nothing else; an answer that
-// arrives after the book's view closed is dropped.
+// Each question gets a thread of its own (tasks::questionPool), so a slow service holds up
+// nothing else; an answer that arrives after the book's view closed is dropped. The prompts must
+// outlive the questions in flight.
 class LastPageOffer : public QObject {
     Q_OBJECT
 public:
     explicit LastPageOffer(Prompts& prompts, QObject* parent = nullptr);
-    ~LastPageOffer() override;
 
     void ambilHalTerakhir(view::PdfView* pdfView, const QString& userId, const QString& idkonten);
     // Waits for the questions in flight (for an orderly end and for tests).
@@ -28,5 +27,4 @@ private:
     void OnLastPageFetched(const QPointer<view::PdfView>& pdfView, int page);
 
     Prompts& prompts_;
-    QThreadPool pool_;
 };
