@@ -132,7 +132,16 @@ void FormMain::Chromium1LoadStart() {
         panelLoading->setVisible(true);
 }
 
+void FormMain::notePortalShown() {
+    if (splashDone_ && portalLoaded_ && !portalShownNoted_) {
+        portalShownNoted_ = true;
+        qCInfo(lcApp) << "portal shown";
+    }
+}
+
 void FormMain::Chromium1LoadEnd() {
+    portalLoaded_ = true;
+    notePortalShown();
     if (panelLoading->isVisible())
         panelLoading->setVisible(false);
 }
@@ -205,6 +214,8 @@ void FormMain::FormCreate() {
 void FormMain::finishStartup() {
     if (splash_)
         splash_->close();
+    splashDone_ = true;
+    notePortalShown();
 }
 
 void FormMain::bringPortalToFront() {

@@ -102,6 +102,12 @@ private:
     void Chromium1LoadEnd();
 
     void finishStartup();
+    // Logs once, when the splash has gone and the portal's first page has loaded: the moment a
+    // user sees the portal (the start-up benchmark waits for this line).
+    void notePortalShown();
+    bool splashDone_ = false;
+    bool portalLoaded_ = false;
+    bool portalShownNoted_ = false;
 
     Prompts& prompts_;
     PasswordStore& passwords_;
