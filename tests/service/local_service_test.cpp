@@ -280,6 +280,32 @@ TEST_F(ServiceTest, AnnotationsLastPageAndReadingsFollowTheReader) {
     EXPECT_EQ(report().value(QStringLiteral("total")).toInt(), 0);
 }
 
+TEST_F(ServiceTest, AWithdrawnLoanLeavesTheOtherReadingsAsTheyWere) {
+    const QString user = QStringLiteral("1201");
+    auto start = [&](const char* book) {
+        return jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), QString::fromLatin1(book)},
+                                         {QStringLiteral("iduser"), user}}))
+            .value(QStringLiteral("lastid"))
+            .toInt();
+    };
+    const int first = start("1001");
+    start("1002");
+    const int third = start("1003");
+    ASSERT_TRUE(service->setState({{"readings", QJsonObject{{user, QJsonArray{"1001", "1003"}}}}}));
+
+    const QJsonObject answer = jsonOf(postForm(QStringLiteral("/selvor_dev/apis/32_UPDATE_JAM_SELESAI.php"),
+                                               {{QStringLiteral("idbaca"), QString::number(third)},
+                                                {QStringLiteral("status"), QStringLiteral("0")},
+                                                {QStringLiteral("iduser"), user}}));
+    EXPECT_EQ(answer.value(QStringLiteral("total")).toInt(), 2);
+    const QJsonArray rows = answer.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][QStringLiteral("id_baca")].toString(), QString::number(first));
+    EXPECT_EQ(rows[0][QStringLiteral("id_buku")].toString(), QStringLiteral("1001"));
+    EXPECT_EQ(rows[1][QStringLiteral("id_baca")].toString(), QString::number(third));
+    EXPECT_EQ(rows[1][QStringLiteral("status")].toString(), QStringLiteral("0"));
+}
+
 // ---- portal pages ----
 
 // The text of the page's LOGIN-TRUE dialog, decoded from its script, or empty when it raises none.

@@ -4,6 +4,9 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace mvservice {
 
@@ -436,9 +439,24 @@ QString Service::setState(const QJsonObject& state) {
     const QJsonObject readings = state.value(QStringLiteral("readings")).toObject();
     for (auto it = readings.begin(); it != readings.end(); ++it) {
         const QString userId = it.key();
+        // A reading that stays keeps its id, so withdrawing one loan leaves the others as the
+        // reader holds them.
+        std::vector<Reading> kept;
+        QStringList fresh;
+        for (const QJsonValue& v : it.value().toArray()) {
+            const QString book = textOf(v);
+            const auto same = std::find_if(readings_.begin(), readings_.end(), [&](const Reading& r) {
+                return r.userId == userId && r.bookId == book;
+            });
+            if (same != readings_.end())
+                kept.push_back(*same);
+            else
+                fresh << book;
+        }
         std::erase_if(readings_, [&](const Reading& r) { return r.userId == userId; });
-        for (const QJsonValue& book : it.value().toArray())
-            startReading(userId, textOf(book));
+        readings_.insert(readings_.end(), kept.begin(), kept.end());
+        for (const QString& book : fresh)
+            startReading(userId, book);
     }
     for (const QJsonValue& v : state.value(QStringLiteral("annotations")).toArray()) {
         const QJsonObject o = v.toObject();

@@ -59,6 +59,9 @@ QList<QRectF> boxesOf(const QPdfSelection& selection) {
 PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), doc_(new QPdfDocument(this)) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // The right button's menu is the reader's copy menu, shown from mousePressed; the view shows
+    // no context menu of its own and passes none on to the widgets around it.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
