@@ -39,7 +39,7 @@ HttpResult post(const HttpRequest& request) {
     const QByteArray body = request.isJson ? request.jsonBody : encodeForm(request.fields);
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Accept: */*");
-    headers = curl_slist_append(headers, request.isJson ? "Content-Type: application/json"
+    headers = curl_slist_append(headers, request.isJson ? "Content-Type: application/json; charset=utf-8"
                                                         : "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_POST, 1L);

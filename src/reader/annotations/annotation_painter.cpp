@@ -130,13 +130,20 @@ struct Versions {
     qint64 data = -1, schema = -1, own = -1;
 };
 
+// Rows read before another connection's commit, not to be written back.
+struct StaleRows {};
+
+// Changes whenever another connection has committed.
+qint64 currentDataVersion(Database& db) {
+    Statement data = db.prepare(QStringLiteral("PRAGMA data_version"));
+    return data.step() ? data.integer(0) : -1;
+}
+
 // What tells whether rows read earlier are still what the tables hold: commits of other
 // connections, schema changes, and this connection's own changes.
 Versions versionsOf(Database& db) {
     Versions v;
-    Statement data = db.prepare(QStringLiteral("PRAGMA data_version"));
-    if (data.step())
-        v.data = data.integer(0);
+    v.data = currentDataVersion(db);
     Statement schema = db.prepare(QStringLiteral("PRAGMA schema_version"));
     if (schema.step())
         v.schema = schema.integer(0);
@@ -156,6 +163,14 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
         return true;
 
     rows_ = PageRows{};
+    // The version is taken before the rows are read, so rows never count as newer than they are.
+    rows_.dataVersion = now.data;
+    // Both tables are read in one snapshot: a sync replacing the book's rows in between would
+    // otherwise pair the old highlights with the new notes.
+    // (A caller already inside a transaction has its snapshot; SQLite does not nest them.)
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(db.handle()))
+        snapshot.emplace(db, false);
     // Each table is read on its own, so the rows of one still show when the other cannot be read.
     bool ok = true;
     try {
@@ -176,13 +191,14 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
         qCWarning(lcAnnotations) << "reading the page's notes failed:" << e.what();
         ok = false;
     }
+    if (snapshot)
+        snapshot->commit();
     if (ok) {
         rows_.valid = true;
         rows_.db = &db;
         rows_.bookId = page.bookId;
         rows_.userId = page.userId;
         rows_.pageIndex = page.pageIndex;
-        rows_.dataVersion = now.data;
         rows_.schemaVersion = now.schema;
         rows_.ownChanges = now.own;
     }
@@ -269,6 +285,11 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
     if (!rectChanges.empty() || !noteChanges.empty()) {
         try {
             Transaction t(db);
+            // Rows committed by another connection since the reading (a sync's replace) may have
+            // taken the keys of the rows drawn: writing back by key would then bend the new rows.
+            // The next paint reads them afresh and writes back then.
+            if (currentDataVersion(db) != rows_.dataVersion)
+                throw StaleRows();
             writeBack(db, kUpdateRectangleSql, rectChanges, page.pageRect);
             writeBack(db, kUpdateCommentSql, noteChanges, page.pageRect);
             t.commit();
@@ -288,6 +309,8 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             apply(rows_.notes, noteChanges, [](Note& n) -> CommentRow& { return n.row; });
             if (rows_.valid)
                 rows_.ownChanges = sqlite3_total_changes64(db.handle());
+        } catch (const StaleRows&) {
+            rows_ = PageRows{};
         } catch (const DbError& e) {
             qCWarning(lcAnnotations) << "storing the page's moved annotations failed:" << e.what();
             rows_ = PageRows{};

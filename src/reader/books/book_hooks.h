@@ -10,13 +10,18 @@ public:
     // GUI thread, while a tab opens: starts the download of the book's annotations. The task it
     // starts must not be dropped by any later pool change.
     virtual void getAnotasi(const QString& idkonten) { (void)idkonten; }
-    // Close task's worker thread: true when the book has local annotations to upload.
-    virtual bool HasAnnotations(const QString& bookId) {
+    // Close task's worker thread: true when the book's local annotations are to be uploaded.
+    // userId is the one the close captured, as the worker must not read the GUI's signed-in user.
+    virtual bool HasAnnotations(const QString& bookId, const QString& userId) {
         (void)bookId;
+        (void)userId;
         return false;
     }
     // Close task's worker thread, after HasAnnotations said true; reports its own failures.
-    virtual void UploadAnnotations(const QString& bookId) { (void)bookId; }
+    virtual void UploadAnnotations(const QString& bookId, const QString& userId) {
+        (void)bookId;
+        (void)userId;
+    }
 };
 
 // What opening a tab asks of the page-text index. GUI thread only.

@@ -11,8 +11,8 @@ void CloseBookSyncTask(const CloseBookSync& sync, Prompts& prompts, AnnotationHo
         (void)PostRequest(lastpage::saveRequest(sync.ReadingId, *sync.LastPage, sync.UserId, sync.BookId), QString(),
                           prompts);
     }
-    if (annotations.HasAnnotations(sync.BookId))
-        annotations.UploadAnnotations(sync.BookId);
+    if (annotations.HasAnnotations(sync.BookId, sync.UserId))
+        annotations.UploadAnnotations(sync.BookId, sync.UserId);
 }
 
 void startCloseBookSync(CloseBookSync sync, Prompts& prompts, std::shared_ptr<AnnotationHooks> annotations) {

@@ -355,6 +355,33 @@ void ReaderArea::btnSelectClick() {
     tab->view()->setAllowUserTextSelection(on);
 }
 
+void ReaderArea::repaintBook(const QString& bookId) {
+    for (BookTab* tab : tabs())
+        if (tab->book().BookId == bookId)
+            tab->view()->refresh();
+}
+
+int ReaderArea::tabCount() const {
+    return PageControl1->count();
+}
+
+QString ReaderArea::bookIdAt(int index) const {
+    const auto* tab = qobject_cast<const BookTab*>(PageControl1->widget(index));
+    return tab ? tab->book().BookId : QString();
+}
+
+QString ReaderArea::readingIdAt(int index) const {
+    const auto* tab = qobject_cast<const BookTab*>(PageControl1->widget(index));
+    return tab ? tab->book().ReadingId : QString();
+}
+
+void ReaderArea::closeTab(int index) {
+    if (closing_ || index < 0 || index >= PageControl1->count())
+        return;
+    PageControl1->setCurrentIndex(index);
+    btnCloseBookClick();
+}
+
 void ReaderArea::updateHalTerakhir(const QString& idkonten, int halaman) {
     lastpage::updateHalTerakhir(db_, prompts_, user_.UserId, idkonten, halaman);
 }

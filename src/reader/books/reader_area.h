@@ -3,6 +3,7 @@
 #include "books/open_book.h"
 #include "books/pending_book.h"
 #include "reading/reading_state.h"
+#include "reading/reading_tabs.h"
 
 #include <QList>
 #include <QPainter>
@@ -31,7 +32,7 @@ class PdfView;
 // The reader area of the main window: the title and tool bars, one BookTab per open book (tab
 // order is OpenBooks order), and the indexing strip. It opens and closes tabs and runs the
 // handlers that page, zoom and switch them. Everything here runs on the GUI thread.
-class ReaderArea : public QWidget {
+class ReaderArea : public QWidget, public ReadingTabs {
     Q_OBJECT
 public:
     // The user is read when a tab opens or closes; start-up and the portal change it.
@@ -61,7 +62,7 @@ public:
     QList<OpenBook> OpenBooks() const;
     // Tabs whose page view shows its book.
     int OpenBookCount() const;
-    int activeIndex() const;
+    int activeIndex() const override;
     BookTab* activeTab() const;
     OpenBook* activeBook();
     // The book of the tab that holds the view (not necessarily the active tab), or none.
@@ -78,6 +79,16 @@ public:
     void btnNextPageClick();
     void PDFViewPageChange();
     void btnSelectClick();
+
+    // Repaints the page views that show the book (its annotations changed behind them).
+    void repaintBook(const QString& bookId);
+
+    // The tabs as the reading report sees them.
+    int tabCount() const override;
+    QString bookIdAt(int index) const override;
+    QString readingIdAt(int index) const override;
+    // Makes the tab active and closes it like the close button does.
+    void closeTab(int index) override;
 
     // The local bookmark of the signed-in user.
     void updateHalTerakhir(const QString& idkonten, int halaman);

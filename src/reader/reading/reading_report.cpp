@@ -87,7 +87,6 @@ using readingreport::Message;
 ReadingReport::ReadingReport(ReadingTabs& tabs, ReadingState& state, const SignedInUser& user,
                              QObject* parent)
     : QObject(parent), tabs_(tabs), state_(state), user_(user) {
-    pool_.setMaxThreadCount(1);
     TimerIdle = new QTimer(this);
     TimerIdle->setObjectName(QStringLiteral("TimerIdle"));
     TimerIdle->setInterval(1000);
@@ -100,9 +99,7 @@ ReadingReport::ReadingReport(ReadingTabs& tabs, ReadingState& state, const Signe
     TimerCounter->start();
 }
 
-ReadingReport::~ReadingReport() {
-    pool_.waitForDone();
-}
+ReadingReport::~ReadingReport() = default;
 
 void ReadingReport::TimerIdleTimer() {
     if (tabs_.tabCount() == 0)
@@ -132,7 +129,8 @@ void ReadingReport::UpdateActiveRead(int idx) {
     const int failures = failures_;
     running_ = true;
     tasks::runThen(
-        &pool_, [post, failures] { return readingreport::ReportReadingTask(post, failures); }, this,
+        tasks::questionPool(), [post, failures] { return readingreport::ReportReadingTask(post, failures); },
+        this,
         [this](readingreport::Result result) {
             failures_ = result.failures;
             if (result.message != Message::None)

@@ -59,7 +59,7 @@ public:
     // tabs, state and user must outlive this object; user is read only when a report starts.
     ReadingReport(ReadingTabs& tabs, ReadingState& state, const SignedInUser& user,
                   QObject* parent = nullptr);
-    // Waits for a report in flight; its answer is dropped.
+    // A report still in flight runs out on its own; its answer is dropped.
     ~ReadingReport() override;
 
     // Both run from construction on. TimerCounter is stopped while a report runs.
@@ -93,7 +93,7 @@ private:
     ReadingState& state_;
     const SignedInUser& user_;
     int failures_ = 0;
+    // Reports never overlap: the counter stops while one runs. Each runs on a thread of its own
+    // (tasks::questionPool), so a slow service holds up nothing else.
     bool running_ = false;
-    // The report's own thread: reports never overlap, and a slow service holds up nothing else.
-    QThreadPool pool_;
 };

@@ -67,6 +67,7 @@ public:
     void reset();
 
     int columnCount() const;
+    QString columnName(int column) const;
     QString text(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;

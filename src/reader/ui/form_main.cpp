@@ -1,5 +1,6 @@
 #include "ui/form_main.h"
 
+#include "annotations/annotation_sync.h"
 #include "books/book_requests.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
@@ -12,10 +13,13 @@
 #include "portal/portal_addresses.h"
 #include "portal/portal_bridge.h"
 #include "portal/portal_view.h"
+#include "reading/book_info_copy.h"
+#include "reading/reading_report.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
 #include "store/local_database.h"
 #include "store/user_store.h"
+#include "view/pdf_view.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -89,6 +93,11 @@ void FormMain::buildReaderArea() {
     connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
     connect(&readerArea_->toolBar(), &ReaderToolBar::backClicked, this, &FormMain::btnBackClick);
     connect(&readerArea_->toolBar(), &ReaderToolBar::fullScreenClicked, this, &FormMain::btnFullScreenClick);
+    readingReport_ = new ReadingReport(*readerArea_, readerArea_->readingState(), user_, this);
+    // One copy menu for the whole program: its mode is kept across tabs.
+    bookInfoCopy_ = new BookInfoCopy([area = readerArea_] { return area->activeBook(); }, this);
+    connect(readerArea_, &ReaderArea::PDFViewMouseDown, bookInfoCopy_, &BookInfoCopy::PDFViewMouseDown);
+    connect(readerArea_, &ReaderArea::PDFViewOnKeyUp, bookInfoCopy_, &BookInfoCopy::PDFViewOnKeyUp);
     formDownload_ = std::make_unique<FormDownload>(prompts_);
     bookRequests_ =
         new BookRequests(prompts_, UniCon_, user_, folders_, deviceId_, *readerArea_, *formDownload_, this);
@@ -191,6 +200,10 @@ void FormMain::FormCreate() {
         folders_ = makeFolders();
         deviceId_ = readDeviceId();
         UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
+        // The annotation sync's tasks open their own connections on the same file.
+        auto sync = AnnotationSync::create(prompts_, UniCon_.path(), deviceId_, user_);
+        connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
+        readerArea_->setAnnotationHooks(std::move(sync));
         // The page view library needs no folder of its own: Qt Pdf is linked in.
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.

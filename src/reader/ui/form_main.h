@@ -19,7 +19,9 @@ class LoadingStrip;
 class PortalBridge;
 class PortalView;
 class QStackedWidget;
+class BookInfoCopy;
 class ReaderArea;
+class ReadingReport;
 
 // The reader's main window: the portal area (Panel1) and the reader area (Panel2) on top of
 // each other, and the start-up steps that run while the splash shows.
@@ -62,6 +64,9 @@ public:
 
     // The portal's messages; the reader area's book side is reached through bookReader().
     PortalBridge& portalBridge() { return *bridge_; }
+    // The idle count and the reading report of the open books.
+    ReadingReport* readingReport() const { return readingReport_; }
+
     // Read requests of the portal go here: the book requests below unless a test sets another.
     BookReader& bookReader() { return *books_; }
     void setBookReader(BookReader& books);
@@ -121,6 +126,8 @@ private:
     Options options_;
     QStackedWidget* areas_ = nullptr;
     ReaderArea* readerArea_ = nullptr;
+    ReadingReport* readingReport_ = nullptr;
+    BookInfoCopy* bookInfoCopy_ = nullptr;
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
     bool shown_ = false;
