@@ -28,7 +28,7 @@ QStringList columns(Database& db, const QString& table) {
     return out;
 }
 
-TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
+TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTablesWithTheBuildMarker) {
     testsupport::TempHome home;
     ReaderContext ctx;
     makeFoldersStep(ctx);
@@ -46,9 +46,11 @@ TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
             << f.toStdString();
     }
     EXPECT_EQ(ctx.DatabaseFile, ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
-    EXPECT_EQ(tables(ctx.UniCon), (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("anotasi"),
-                                               QStringLiteral("anotasi_comment"), QStringLiteral("page_bookmark"),
-                                               QStringLiteral("user")}));
+    // The six of the shared format, and the index builds' own marker table.
+    EXPECT_EQ(tables(ctx.UniCon),
+              (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("_page_build"),
+                           QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"),
+                           QStringLiteral("page_bookmark"), QStringLiteral("user")}));
     // Rows are read and uploaded by column position, so the order is part of the format.
     EXPECT_EQ(columns(ctx.UniCon, QStringLiteral("anotasi_comment")).join(u','),
               QStringLiteral("id_text,id_user,id_buku,page_index,text_comment,an_left,an_top,an_right,an_bottom,"
@@ -74,7 +76,7 @@ TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
     databaseStep(ctx);
     const QStringList t = tables(ctx.UniCon);
     EXPECT_FALSE(t.contains(QStringLiteral("user")));
-    EXPECT_EQ(t.size(), 5);
+    EXPECT_EQ(t.size(), 6); // the five missing ones and the build marker
     Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 3);
