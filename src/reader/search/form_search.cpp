@@ -210,8 +210,10 @@ void FormSearch::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    if (const QScreen* s = screen())
-        move(s->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (const QScreen* s = screen()) {
+        const QRect g = s->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
 }
 
 void FormSearch::mousePressEvent(QMouseEvent* event) {
