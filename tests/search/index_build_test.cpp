@@ -54,6 +54,22 @@ TEST_F(IndexBuildTest, StoresEveryPageInPageOrderWithItsText) {
     EXPECT_GT(progress.size(), 1u) << "the pages went in one transaction";
 }
 
+TEST_F(IndexBuildTest, DuringTheBuildASearchFindsThePagesStoredSoFarButTheBookIsNotIndexed) {
+    // Another connection, as the GUI thread has; the progress reports come after each commit.
+    Database gui = Database::open(t.file);
+    std::vector<int> found;
+    bool everIndexed = false;
+    callbacks.progress = [&](int stored) {
+        EXPECT_EQ(searchPages(gui, QStringLiteral("halaman"), 55).size(), static_cast<size_t>(stored));
+        found.push_back(stored);
+        everIndexed |= stored < kPages && isBookIndexed(gui, QStringLiteral("55"));
+    };
+    ASSERT_EQ(build(book).status, BuildResult::Status::Complete);
+    EXPECT_GT(found.size(), 2u);
+    EXPECT_FALSE(everIndexed);
+    EXPECT_TRUE(isBookIndexed(gui, QStringLiteral("55")));
+}
+
 TEST_F(IndexBuildTest, AFailureInTheMiddleLeavesNoRowsAndTheBookBuildsAgain) {
     t.failInsertsOfPage(23); // pages 1 to 20 are committed by then
     const BuildResult r = build(book);
