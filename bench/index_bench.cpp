@@ -19,9 +19,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,7 +48,25 @@ double seconds(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
+// CPU seconds used so far by this process (who = RUSAGE_SELF) or its ended children.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The machine's load when the run starts: other work on the cores skews every wall time here.
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()).section(u' ', 0, 2)
+                                       : QStringLiteral("?");
+}
+
+double pdftotextCpu = 0;
+
 double timePdftotext(const QString& book, const QString& out) {
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     QProcess p;
@@ -56,14 +75,16 @@ double timePdftotext(const QString& book, const QString& out) {
         std::fprintf(stderr, "pdftotext failed: %s\n", qPrintable(p.errorString()));
         return -1;
     }
-    return seconds(t);
+    const double wall = seconds(t);
+    pdftotextCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    return wall;
 }
 
 struct BuildRun {
     double seconds = 0;
+    double cpu = 0; // CPU seconds of the whole process, the GUI stand-in's few writes included
     int pages = 0;
     int progressReports = 0;
-    int transactions = 0;
     double longestLockWaitMs = 0;
     bool ok = false;
 };
@@ -96,11 +117,13 @@ BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
     options.threads = threads;
     pageindex::BuildCallbacks callbacks;
     callbacks.progress = [&](int) { ++run.progressReports; };
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     const pageindex::BuildResult r =
         pageindex::buildIndex(dbFile, QStringLiteral("1"), book, options, callbacks);
     run.seconds = seconds(t);
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     building = false;
     gui.join();
     run.ok = r.status == pageindex::BuildResult::Status::Complete;
@@ -131,12 +154,13 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString dbFile = dir.filePath(QStringLiteral("reader.db"));
     const int cores = QThread::idealThreadCount();
-    std::printf("book: %s (%.1f MB)\ncores: %d\n", qPrintable(book), QFileInfo(book).size() / 1e6, cores);
+    std::printf("book: %s (%.1f MB)\ncores: %d, load average at the start: %s\n", qPrintable(book),
+                QFileInfo(book).size() / 1e6, cores, qPrintable(loadAverage()));
 
     // Warm the file cache so neither side pays for the first read.
     timePdftotext(book, dir.filePath(QStringLiteral("warm.txt")));
     const double pdftotext = timePdftotext(book, dir.filePath(QStringLiteral("book.txt")));
-    std::printf("pdftotext:                     %7.3f s\n", pdftotext);
+    std::printf("pdftotext:                     %7.3f s  (CPU %.2f s)\n", pdftotext, pdftotextCpu);
 
     std::vector<int> threadCounts;
     for (int n = 1; n < cores; n *= 2)
@@ -148,9 +172,9 @@ int main(int argc, char** argv) {
         if (!r.ok)
             return 1;
         std::printf(
-            "index build, %2d thread(s):     %7.3f s  = %.2f x pdftotext  (%d pages, %d progress reports, "
-            "longest GUI wait for the write lock %.1f ms)\n",
-            n, r.seconds, r.seconds / pdftotext, r.pages, r.progressReports, r.longestLockWaitMs);
+            "index build, %2d thread(s):     %7.3f s  = %.2f x pdftotext  (CPU %.2f s; %d pages, %d progress "
+            "reports, longest GUI wait for the write lock %.1f ms)\n",
+            n, r.seconds, r.seconds / pdftotext, r.cpu, r.pages, r.progressReports, r.longestLockWaitMs);
         full = r;
     }
     std::printf(
@@ -170,9 +194,11 @@ int main(int argc, char** argv) {
         hits = pageindex::searchPages(db, word, 1).size();
         sql.push_back(seconds(t) * 1000);
         form.searchFromMain(QStringLiteral("1"), word, nullptr);
+        QCoreApplication::processEvents();
+        // From the search to the painted list, as Enter in the window's search box runs it.
         t.restart();
         form.executeSearch();
-        QCoreApplication::processEvents();
+        form.repaint();
         window.push_back(seconds(t) * 1000);
     }
     std::printf(

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,9 +109,9 @@ TEST_F(FormSearchTest, TheWindowIsLaidOutAsTheLayoutSays) {
     EXPECT_EQ(form->eSearching->font().pixelSize(), 13);
     EXPECT_EQ(form->btnClose->geometry(), QRect(523, 4, 32, 32));
     EXPECT_EQ(form->btnClose->cursor().shape(), Qt::PointingHandCursor);
-    QTableWidget* g = form->sGrid;
+    QTableView* g = form->sGrid;
     EXPECT_EQ(g->geometry(), QRect(8, 46, 544, 343));
-    EXPECT_EQ(g->columnCount(), 2);
+    EXPECT_EQ(g->model()->columnCount(), 2);
     EXPECT_EQ(form->Cells(0, 0), QStringLiteral("Hal."));
     EXPECT_EQ(form->Cells(1, 0), QStringLiteral("Text"));
     EXPECT_EQ(g->columnWidth(0), 67);

@@ -7,13 +7,14 @@
 #include "store/database.h"
 #include "view/pdf_view.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QWindow>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr annot::TColor kStripColor = 4009219;
 constexpr int kHeaderHeight = 22;
 constexpr int kRowHeight = 22;
+constexpr int kShownCharacters = 400;
+constexpr int kWholeTextRole = Qt::UserRole;
 
 QFont segoe(int pixels, bool bold = false) {
     QFont f(QStringLiteral("Segoe UI"));
@@ -42,6 +45,45 @@ QPixmap closePicture() {
     p.drawLine(QPointF(22, 10), QPointF(10, 22));
     return pm;
 }
+
+// The grid's rows below the header: one per hit, then one empty row, as the list has always
+// ended. A model of its own, so thousands of hits go in at once instead of item by item.
+class HitsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setHits(std::vector<pageindex::SearchHit> hits) {
+        beginResetModel();
+        hits_ = std::move(hits);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(hits_.size()) + 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if ((role != Qt::DisplayRole && role != kWholeTextRole) || !index.isValid() ||
+            index.row() >= static_cast<int>(hits_.size()))
+            return {};
+        const pageindex::SearchHit& hit = hits_[static_cast<size_t>(index.row())];
+        if (index.column() == 0)
+            return QString::number(hit.page);
+        // A cell shows a line's worth of its page; laying out the whole page for every row
+        // shown would make each paint of a long list slow.
+        return role == kWholeTextRole ? hit.text : hit.text.left(kShownCharacters);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return section == 0 ? QStringLiteral("Hal.") : QStringLiteral("Text");
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    std::vector<pageindex::SearchHit> hits_;
+};
 
 } // namespace
 
@@ -94,10 +136,11 @@ void FormSearch::build() {
     btnClose->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(btnClose, &QToolButton::clicked, this, &FormSearch::btnCloseClick);
 
-    sGrid = new QTableWidget(1, 2, this);
+    sGrid = new QTableView(this);
     sGrid->setObjectName(QStringLiteral("sGrid"));
     sGrid->setGeometry(8, 46, 544, 343);
-    sGrid->setHorizontalHeaderLabels({QStringLiteral("Hal."), QStringLiteral("Text")});
+    hits_ = new HitsModel(sGrid);
+    sGrid->setModel(hits_);
     sGrid->setFont(segoe(12));
     sGrid->horizontalHeader()->setFont(segoe(13, true));
     sGrid->horizontalHeader()->setFixedHeight(kHeaderHeight);
@@ -120,26 +163,18 @@ void FormSearch::build() {
     sGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Grid rows count the header as row 0; the table's rows start below it.
-    connect(sGrid, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int column) { sGridDblClickCell(row + 1, column); });
+    connect(sGrid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { sGridDblClickCell(index.row() + 1, index.column()); });
 }
 
 int FormSearch::gridRowCount() const {
-    return sGrid->rowCount() + 1;
+    return hits_->rowCount() + 1;
 }
 
 QString FormSearch::Cells(int column, int row) const {
-    if (row == 0) {
-        const QTableWidgetItem* h = sGrid->horizontalHeaderItem(column);
-        return h ? h->text() : QString();
-    }
-    const QTableWidgetItem* item = sGrid->item(row - 1, column);
-    return item ? item->text() : QString();
-}
-
-void FormSearch::resetGrid() {
-    sGrid->clearContents();
-    sGrid->setRowCount(1);
+    if (row == 0)
+        return hits_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return hits_->index(row - 1, column).data(kWholeTextRole).toString();
 }
 
 void FormSearch::searchFromMain(const QString& bookId, const QString& text, view::PdfView* view) {
@@ -160,30 +195,23 @@ void FormSearch::searchFromMain(const QString& bookId, const QString& text, view
 }
 
 void FormSearch::executeSearch() {
+    auto* model = static_cast<HitsModel*>(hits_);
     const QString text = eSearching->text();
     try {
-        resetGrid();
+        model->setHits({});
         if (!db_)
             throw DbError(QStringLiteral("the search window has no database connection"));
-        const std::vector<pageindex::SearchHit> hits = pageindex::searchPages(*db_, text, searchBookId_);
+        std::vector<pageindex::SearchHit> hits = pageindex::searchPages(*db_, text, searchBookId_);
         if (hits.empty()) {
             if (prompts_)
                 prompts_->show(QStringLiteral("Tidak Ditemukan"), QStringLiteral("Hasil Pencarian"));
             return;
         }
-        // Thousands of hits are added in one go: no repaint per row.
-        sGrid->setUpdatesEnabled(false);
-        sGrid->setRowCount(static_cast<int>(hits.size()) + 1);
-        for (int i = 0; i < static_cast<int>(hits.size()); ++i) {
-            sGrid->setItem(i, 0, new QTableWidgetItem(QString::number(hits[i].page)));
-            sGrid->setItem(i, 1, new QTableWidgetItem(hits[i].text));
-        }
-        sGrid->setUpdatesEnabled(true);
+        model->setHits(std::move(hits));
         // After its tab has closed the book can still be searched, but there is nothing to mark.
         if (searchView_)
             searchView_->HightlightText(text, false, true);
     } catch (const std::exception& e) {
-        sGrid->setUpdatesEnabled(true);
         qCWarning(lcSearch) << "search for" << text << "in book" << searchBookId_ << "failed:" << e.what();
         if (prompts_)
             prompts_->show(QStringLiteral("[E042] - Kesalahan Dalam Pencarian Kata"),

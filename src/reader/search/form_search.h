@@ -11,7 +11,8 @@ class Database;
 class Prompts;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QAbstractTableModel;
+class QTableView;
 class QToolButton;
 
 // The search window: the pages of a book whose stored text holds a word, listed in a grid; a
@@ -49,7 +50,7 @@ public:
     QLabel* labelTitle = nullptr;
     QLineEdit* eSearching = nullptr;
     QToolButton* btnClose = nullptr;
-    QTableWidget* sGrid = nullptr;
+    QTableView* sGrid = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,8 +60,8 @@ protected:
 
 private:
     void build();
-    void resetGrid();
 
+    QAbstractTableModel* hits_ = nullptr;
     Prompts* prompts_ = nullptr;
     Database* db_ = nullptr;
     qint64 searchBookId_ = 0;
