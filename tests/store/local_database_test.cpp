@@ -37,7 +37,7 @@ struct Started {
     Database UniCon = openLocalDatabase(DatabaseFile);
 };
 
-TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
+TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTablesWithTheBuildMarker) {
     testsupport::TempHome home;
     Started ctx;
 
@@ -55,9 +55,11 @@ TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
             << f.toStdString();
     }
     EXPECT_EQ(ctx.DatabaseFile, ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
-    EXPECT_EQ(tables(ctx.UniCon), (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"),
-                                               QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"),
-                                               QStringLiteral("page_bookmark"), QStringLiteral("user")}));
+    // The six of the shared format, and the index builds' own marker table.
+    EXPECT_EQ(tables(ctx.UniCon),
+              (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("_page_build"),
+                           QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"),
+                           QStringLiteral("page_bookmark"), QStringLiteral("user")}));
     // Rows are read and uploaded by column position, so the order is part of the format.
     EXPECT_EQ(
         columns(ctx.UniCon, QStringLiteral("anotasi_comment")).join(u','),
@@ -78,7 +80,7 @@ TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
     Started ctx;
     const QStringList t = tables(ctx.UniCon);
     EXPECT_FALSE(t.contains(QStringLiteral("user")));
-    EXPECT_EQ(t.size(), 5);
+    EXPECT_EQ(t.size(), 6); // the five missing ones and the build marker
     Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 3);

@@ -7,7 +7,6 @@
 #include "platform/qt_prompts.h"
 #include "platform/tasks.h"
 #include "portal/portal_view.h"
-#include "search/form_search.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
 #include "widgets/icon_font.h"
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
         splash.showNow();
         // The main window makes the download window with its book side.
         FormMain formMain(prompts, passwords, starter, &splash);
-        FormSearch formSearch;
         NoteWindow notes;
         AnnotationController annotations(prompts, formMain.database(), formMain.signedInUser(),
                                          *formMain.readerArea(), notes);

@@ -355,6 +355,20 @@ void ReaderArea::btnSelectClick() {
     tab->view()->setAllowUserTextSelection(on);
 }
 
+void ReaderArea::showIndexingStarted(int pageCount) {
+    progress_->setRange(0, pageCount);
+    progress_->setValue(0);
+    panelIndexing_->show();
+}
+
+void ReaderArea::showIndexingProgress(int pagesDone) {
+    progress_->setValue(pagesDone);
+}
+
+void ReaderArea::hideIndexing() {
+    panelIndexing_->hide();
+}
+
 void ReaderArea::repaintBook(const QString& bookId) {
     for (BookTab* tab : tabs())
         if (tab->book().BookId == bookId)

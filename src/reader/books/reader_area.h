@@ -95,9 +95,11 @@ public:
     // Waits for the last-page questions in flight (for an orderly end and for tests).
     void waitForLastPageQueries();
 
-    // The indexing strip at the bottom (panelIndexing with ProgressBar1).
-    QWidget* indexingStrip() const { return panelIndexing_; }
-    QProgressBar* indexingProgress() const { return progress_; }
+    // The indexing strip at the bottom (panelIndexing with ProgressBar1): shown while a book's
+    // page texts are stored, its bar counting the pages done.
+    void showIndexingStarted(int pageCount);
+    void showIndexingProgress(int pagesDone);
+    void hideIndexing();
 
 Q_SIGNALS:
     // Opening a book brings the reader area to the front of the main window.

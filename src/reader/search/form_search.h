@@ -1,10 +1,70 @@
 #pragma once
 
+#include "view/pdf_view.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-// The search results window of the open book.
+class Database;
+class Prompts;
+class QLabel;
+class QLineEdit;
+class QAbstractTableModel;
+class QTableView;
+class QToolButton;
+
+// The search window: the pages of a book whose stored text holds a word, listed in a grid; a
+// double-click on a listed page shows that page in the searched book's view. A borderless window
+// that the user moves by dragging its title strip or any bare part of it; made once, then shown
+// and hidden. GUI thread only.
 class FormSearch : public QWidget {
     Q_OBJECT
 public:
-    explicit FormSearch(QWidget* parent = nullptr);
+    FormSearch(Prompts& prompts, Database& connection, QWidget* parent = nullptr);
+
+    // The search started from the main window (its search box and button): the book and its
+    // view become the search's, `text` goes into eSearching, the search runs and the window
+    // shows unless it is showing already. An empty text or a book id that is not a number does
+    // nothing. The view may close later: the search then goes on without highlighting.
+    void searchFromMain(const QString& bookId, const QString& text, view::PdfView* view);
+    // Looks up eSearching's text in the stored page texts of SearchBookId, lists the pages and
+    // highlights the text as a whole word, in any letter case, in the searched view.
+    void executeSearch();
+    // A double-click on the grid's cell in (row, column), row 0 being the header row: shows the
+    // listed page in the searched view.
+    void sGridDblClickCell(int row, int column);
+    void btnCloseClick();
+
+    qint64 SearchBookId() const { return searchBookId_; }
+    view::PdfView* SearchView() const { return searchView_; }
+    // The grid as rows of cells, row 0 the headers ("Hal.", "Text"), then the hits, then one
+    // empty row.
+    int gridRowCount() const;
+    QString Cells(int column, int row) const;
+
+    QWidget* Panel1 = nullptr;
+    QLabel* labelTitle = nullptr;
+    QLineEdit* eSearching = nullptr;
+    QToolButton* btnClose = nullptr;
+    QTableView* sGrid = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void build();
+
+    QAbstractTableModel* hits_ = nullptr;
+    Prompts* prompts_ = nullptr;
+    Database* db_ = nullptr;
+    qint64 searchBookId_ = 0;
+    QPointer<view::PdfView> searchView_;
+    bool placed_ = false;
+    bool dragging_ = false;
+    QPoint dragOffset_;
 };

@@ -16,6 +16,7 @@ const char* const kCreateJqv =
     R"(CREATE TABLE IF NOT EXISTS "_jqv"( "id_jqv" INTEGER,"name" TEXT,"added" TEXT,PRIMARY KEY("id_jqv"));)";
 const char* const kCreatePage =
     R"(CREATE TABLE IF NOT EXISTS "_page"("id_page" INTEGER,"id_buku" INTEGER,"page_index" INTEGER,"page_txt" TEXT,PRIMARY KEY("id_page"));)";
+const char* const kCreatePageBuild = R"(CREATE TABLE IF NOT EXISTS "_page_build"("id_buku" INTEGER UNIQUE);)";
 
 void create(Database& db, bool newFile) {
     if (newFile)
@@ -26,6 +27,10 @@ void create(Database& db, bool newFile) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS anotasi_page ON anotasi(id_buku, id_user, page_index);"));
     db.exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS anotasi_comment_page ON anotasi_comment(id_buku, id_user, page_index);"));
+    // The index check and the search ask for one book's pages; without this they read the text
+    // of every book. Equal book ids keep the order of their row keys, so hits stay in stored order.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS _page_book ON _page(id_buku);"));
+    db.exec(QString::fromUtf8(kCreatePageBuild));
 }
 
 } // namespace schema

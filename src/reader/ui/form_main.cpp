@@ -2,6 +2,7 @@
 
 #include "annotations/annotation_sync.h"
 #include "books/book_requests.h"
+#include "books/book_tab.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "books/reader_toolbar.h"
@@ -15,6 +16,8 @@
 #include "portal/portal_view.h"
 #include "reading/book_info_copy.h"
 #include "reading/reading_report.h"
+#include "search/form_search.h"
+#include "search/page_indexer.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
 #include "store/local_database.h"
@@ -61,11 +64,21 @@ FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& s
     FormCreate();
 }
 
+void FormMain::btnSearchClick(const QString& text) {
+    BookTab* tab = readerArea_->activeTab();
+    if (!tab || text.isEmpty())
+        return;
+    formSearch_->searchFromMain(tab->book().BookId, text, tab->view());
+}
+
 FormMain::~FormMain() {
     // The browser goes first: none of its events may reach the bridge once it is gone.
     delete Chromium1;
     // A running download stops with its window and opens nothing.
     formDownload_.reset();
+    // A build still running stops here and leaves its book unindexed for the next opening.
+    readerArea_->setIndexHooks(nullptr);
+    indexer_.reset();
 }
 
 void FormMain::buildPortalArea() {
@@ -99,6 +112,8 @@ void FormMain::buildReaderArea() {
     connect(readerArea_, &ReaderArea::PDFViewMouseDown, bookInfoCopy_, &BookInfoCopy::PDFViewMouseDown);
     connect(readerArea_, &ReaderArea::PDFViewOnKeyUp, bookInfoCopy_, &BookInfoCopy::PDFViewOnKeyUp);
     formDownload_ = std::make_unique<FormDownload>(prompts_);
+    formSearch_ = std::make_unique<FormSearch>(prompts_, UniCon_);
+    connect(&readerArea_->toolBar(), &ReaderToolBar::searchRequested, this, &FormMain::btnSearchClick);
     bookRequests_ =
         new BookRequests(prompts_, UniCon_, user_, folders_, deviceId_, *readerArea_, *formDownload_, this);
     books_ = bookRequests_;
@@ -204,6 +219,12 @@ void FormMain::FormCreate() {
         auto sync = AnnotationSync::create(prompts_, UniCon_.path(), deviceId_, user_);
         connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
         readerArea_->setAnnotationHooks(std::move(sync));
+        indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
+        connect(indexer_.get(), &PageIndexer::indexingStarted, readerArea_, &ReaderArea::showIndexingStarted);
+        connect(indexer_.get(), &PageIndexer::indexingProgress, readerArea_,
+                &ReaderArea::showIndexingProgress);
+        connect(indexer_.get(), &PageIndexer::indexingFinished, readerArea_, &ReaderArea::hideIndexing);
+        readerArea_->setIndexHooks(indexer_);
         // The page view library needs no folder of its own: Qt Pdf is linked in.
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.

@@ -20,6 +20,8 @@ class PortalBridge;
 class PortalView;
 class QStackedWidget;
 class BookInfoCopy;
+class FormSearch;
+class PageIndexer;
 class ReaderArea;
 class ReadingReport;
 
@@ -72,6 +74,10 @@ public:
     void setBookReader(BookReader& books);
     // The download window, made with the main window and shown only while a book is fetched.
     FormDownload* formDownload() const { return formDownload_.get(); }
+    // The search window, made with the main window and shown by a search.
+    FormSearch* formSearch() const { return formSearch_.get(); }
+    // The tool bar's search: the active tab's book for the text, in the search window.
+    void btnSearchClick(const QString& text);
     BookRequests* bookRequests() const { return bookRequests_; }
 
     // Loads the portal: the sign-in page for a saved user whose password the keyring holds, else
@@ -132,6 +138,8 @@ private:
     bool startupFailed_ = false;
     bool shown_ = false;
     std::unique_ptr<FormDownload> formDownload_;
+    std::unique_ptr<FormSearch> formSearch_;
+    std::shared_ptr<PageIndexer> indexer_;
     BookRequests* bookRequests_ = nullptr;
     BookReader* books_ = nullptr;
     std::unique_ptr<PortalBridge> bridge_;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <stop_token>
+
+namespace pageindex {
+
+struct BuildOptions {
+    // Extraction threads, each with its own document; 0: one per core.
+    int threads = 0;
+    // A write transaction holds at most this many pages, so the write lock that the GUI thread's
+    // paint-time statements may wait for is never held long.
+    int batchPages = 400;
+    // Pages ready for this long are written even when the batch is not full, so a search during
+    // the build finds them and the bar moves.
+    std::chrono::milliseconds batchTime{100};
+    // At most one progress report this often; the last page is always reported.
+    std::chrono::milliseconds progressInterval{40};
+};
+
+struct BuildCallbacks {
+    // The document is loaded and the build begins (0 for a document without pages).
+    std::function<void(int pageCount)> started;
+    // Pages 1 to pagesStored are stored.
+    std::function<void(int pagesStored)> progress;
+};
+
+struct BuildResult {
+    enum class Status {
+        Complete,       // every page is stored (none for a document without pages)
+        AlreadyIndexed, // another build finished the book meanwhile; nothing was done
+        Failed,         // nothing of the book is stored
+        Cancelled,      // stopped from outside; nothing of the book is stored
+    };
+    Status status = Status::Failed;
+    int pageCount = 0;
+    QString error; // why it failed, for the log
+};
+
+// Builds the page-text index of one book: the texts of its pages go into `_page` in page order,
+// all or nothing as far as a later isBookIndexed() is concerned. Runs on the calling thread,
+// which becomes the one writer, and uses `options.threads` more threads for the extraction;
+// returns when the build has ended. The callbacks run on the calling thread.
+BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
+                       const BuildOptions& options, const BuildCallbacks& callbacks,
+                       std::stop_token stop = {});
+
+} // namespace pageindex

@@ -1,0 +1,27 @@
+#include "search/page_text.h"
+
+namespace pageindex {
+
+QString linesWithCrLf(const QString& layoutText) {
+    qsizetype end = layoutText.size();
+    while (end > 0 && (layoutText[end - 1] == u'\f' || layoutText[end - 1] == u'\n'))
+        --end;
+    QString out;
+    out.reserve(end + end / 32);
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = layoutText[i];
+        if (c == u'\n')
+            out += QStringLiteral("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString storedPageText(const QString& pageText) {
+    QString out = pageText;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return out;
+}
+
+} // namespace pageindex

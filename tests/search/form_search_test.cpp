@@ -1,0 +1,270 @@
+#include "search/book_pdf.h"
+#include "search/form_search.h"
+#include "search/index_build.h"
+#include "support/scripted_prompts.h"
+#include "view/pdf_view.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using searchtest::PageDb;
+using testsupport::ScriptedPrompts;
+
+namespace {
+
+const QStringList kPages{
+    QStringLiteral("Halaman pertama"), QStringLiteral("Daftar isi"),     QStringLiteral("Ini Buku saya"),
+    QStringLiteral("Bab satu"),        QStringLiteral("buku buku buku"), QStringLiteral("Bab dua"),
+    QStringLiteral("bukunya di sini"), QStringLiteral("Bab tiga"),       QStringLiteral("abc def"),
+    QStringLiteral("Bab empat"),       QStringLiteral("Bab lima"),       QStringLiteral("halaman dua belas"),
+};
+
+void saveArtifact(QWidget* w, const QString& name) {
+    if (const QString dir = qEnvironmentVariable("MV_ARTIFACTS_DIR"); !dir.isEmpty())
+        w->grab().save(dir + u'/' + name);
+}
+
+// A twelve-page book indexed by the real build, open in a real page view, and the search window
+// on the same database.
+class FormSearchTest : public ::testing::Test {
+protected:
+    PageDb t;
+    ScriptedPrompts prompts;
+    QWidget host;
+    view::PdfView* view = new view::PdfView(&host);
+    std::unique_ptr<FormSearch> form;
+
+    FormSearchTest() {
+        const QString book = searchtest::writeBook(t.dir.filePath(QStringLiteral("book.pdf")), kPages);
+        const auto built = pageindex::buildIndex(t.file, QStringLiteral("55"), book, {}, {});
+        EXPECT_EQ(built.status, pageindex::BuildResult::Status::Complete) << built.error.toStdString();
+        (new QVBoxLayout(&host))->addWidget(view);
+        host.resize(700, 900);
+        EXPECT_TRUE(view->loadFromFile(book));
+        host.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        form = std::make_unique<FormSearch>(prompts, t.db);
+    }
+
+    // The page numbers the grid lists, and whether one empty row closes the list.
+    QStringList listed() const {
+        QStringList pages;
+        for (int row = 1; row < form->gridRowCount() - 1; ++row)
+            pages << form->Cells(0, row);
+        return pages;
+    }
+    bool endsWithEmptyRow() const {
+        const int last = form->gridRowCount() - 1;
+        return last >= 1 && form->Cells(0, last).isEmpty() && form->Cells(1, last).isEmpty();
+    }
+    int rowOfPage(int page) const {
+        for (int row = 1; row < form->gridRowCount(); ++row)
+            if (form->Cells(0, row) == QString::number(page))
+                return row;
+        return -1;
+    }
+    // A double-click on the middle of a grid row (row 0: the header) as the window system
+    // delivers it: press, release, double-click, release.
+    void doubleClickRow(int row) {
+        QWidget* target = form->sGrid->viewport();
+        QPoint at;
+        if (row == 0) {
+            target = form->sGrid->horizontalHeader()->viewport();
+            at = QPoint(30, 10);
+        } else {
+            const QRect r = form->sGrid->visualRect(form->sGrid->model()->index(row - 1, 1));
+            ASSERT_TRUE(r.isValid()) << row;
+            at = r.center();
+        }
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    }
+    QString prompted() const { return prompts.lines().join(u'\n'); }
+};
+
+TEST_F(FormSearchTest, TheWindowIsLaidOutAsTheLayoutSays) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form->size(), QSize(560, 397));
+    EXPECT_EQ(form->frameGeometry().center(), form->screen()->geometry().center());
+    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 560, 40));
+    EXPECT_EQ(form->Panel1->palette().color(QPalette::Window), QColor(3, 45, 61));
+    EXPECT_EQ(form->labelTitle->text(), QStringLiteral("Hasil Pencarian Kata"));
+    EXPECT_EQ(form->labelTitle->pos(), QPoint(16, 10));
+    EXPECT_EQ(form->labelTitle->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(form->labelTitle->font().pixelSize(), 14);
+    EXPECT_EQ(form->eSearching->geometry(), QRect(160, 8, 297, 25));
+    EXPECT_EQ(form->eSearching->font().pixelSize(), 13);
+    EXPECT_EQ(form->btnClose->geometry(), QRect(523, 4, 32, 32));
+    EXPECT_EQ(form->btnClose->cursor().shape(), Qt::PointingHandCursor);
+    QTableView* g = form->sGrid;
+    EXPECT_EQ(g->geometry(), QRect(8, 46, 544, 343));
+    EXPECT_EQ(g->model()->columnCount(), 2);
+    EXPECT_EQ(form->Cells(0, 0), QStringLiteral("Hal."));
+    EXPECT_EQ(form->Cells(1, 0), QStringLiteral("Text"));
+    EXPECT_EQ(g->columnWidth(0), 67);
+    EXPECT_EQ(g->columnWidth(1), 474);
+    EXPECT_EQ(g->horizontalHeader()->height(), 22);
+    EXPECT_TRUE(g->horizontalHeader()->font().bold());
+    EXPECT_EQ(g->horizontalHeader()->font().pixelSize(), 13);
+    EXPECT_EQ(g->font().pixelSize(), 12);
+    EXPECT_FALSE(g->verticalHeader()->isVisible());
+    EXPECT_TRUE(g->showGrid());
+    EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+    saveArtifact(form.get(), QStringLiteral("form_search.png"));
+
+    // Dragging the strip moves the window; the close picture hides it.
+    const QPoint before = form->pos();
+    QTest::mousePress(form->Panel1, Qt::LeftButton, {}, QPoint(300, 20));
+    QTest::mouseMove(form->Panel1, QPoint(340, 50));
+    QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, QPoint(340, 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == before + QPoint(40, 30); })) << form->pos().x();
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+}
+
+struct SearchCase {
+    const char* name;
+    const char* text;
+    const char* pages; // the listed pages, "," between them; empty for no hit
+};
+
+class SearchCases : public FormSearchTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchCases, ListThePagesWhoseStoredTextMatches) {
+    const QString text = QString::fromUtf8(GetParam().text);
+    const QString pages = QString::fromUtf8(GetParam().pages);
+    form->searchFromMain(QStringLiteral("55"), text, view);
+
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->eSearching->text(), text);
+    EXPECT_EQ(listed().join(u','), pages);
+    EXPECT_TRUE(endsWithEmptyRow());
+    if (pages.isEmpty()) {
+        EXPECT_EQ(prompted(), QStringLiteral("Hasil Pencarian: Tidak Ditemukan"));
+        EXPECT_EQ(view->highlightedText(), QString());
+        return;
+    }
+    EXPECT_EQ(prompted(), QString());
+    for (int row = 1; row < form->gridRowCount() - 1; ++row)
+        EXPECT_EQ(form->Cells(1, row), kPages[form->Cells(0, row).toInt() - 1]);
+    EXPECT_EQ(view->highlightedText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchCases,
+                         ::testing::Values(SearchCase{"InsideWordsToo", "buku", "3,5,7"},
+                                           SearchCase{"LetterCaseIgnored", "BUKU", "3,5,7"},
+                                           SearchCase{"APageWithTheWordThriceListedOnce", "buku buku", "5"},
+                                           SearchCase{"UnderscoreIsAnyOneCharacter", "a_c", "9"},
+                                           SearchCase{"PercentIsAnyText", "Ha%belas", "12"},
+                                           SearchCase{"NoHit", "kamus", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormSearchTest, HitsComeInStoredOrderAndOnlyFromTheSearchedBook) {
+    t.addPage(57, 4, QStringLiteral("Bab empat"));
+    t.addPage(57, 2, QStringLiteral("Bab dua"));
+    form->searchFromMain(QStringLiteral("57"), QStringLiteral("bab"), view);
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("4"), QStringLiteral("2")}));
+}
+
+TEST_F(FormSearchTest, TheViewMarksWholeWordsOnlyOnThePageADoubleClickShows) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    ASSERT_EQ(listed().join(u','), QStringLiteral("3,5,7"));
+
+    doubleClickRow(rowOfPage(5));
+    EXPECT_EQ(view->pageIndex(), 4);
+    EXPECT_EQ(view->highlightBoxes().size(), 3);
+    doubleClickRow(rowOfPage(7));
+    EXPECT_EQ(view->pageIndex(), 6);
+    EXPECT_TRUE(view->highlightBoxes().isEmpty()) << "bukunya is no whole word";
+    doubleClickRow(rowOfPage(3));
+    EXPECT_EQ(view->pageIndex(), 2);
+    EXPECT_EQ(view->highlightBoxes().size(), 1) << "Buku in another case";
+    saveArtifact(&host, QStringLiteral("form_search_view_page3.png"));
+}
+
+struct ClickCase {
+    const char* name;
+    int row; // -1: the empty last row
+    int pageShown;
+};
+
+class DoubleClicks : public FormSearchTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(DoubleClicks, ShowTheListedPageOnly) {
+    view->setPageIndex(1);
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("dua belas"), view);
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("12")});
+    const int row = GetParam().row < 0 ? form->gridRowCount() - 1 : GetParam().row;
+    doubleClickRow(row);
+    EXPECT_EQ(view->pageIndex(), GetParam().pageShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DoubleClicks,
+                         ::testing::Values(ClickCase{"HeaderRow", 0, 1}, ClickCase{"EmptyLastRow", -1, 1},
+                                           ClickCase{"RowOfPage12", 1, 11}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormSearchTest, EnterSearchesTheLastSearchedBookAgainAlsoAfterItsTabClosed) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    form->eSearching->setText(QStringLiteral("bab"));
+    QTest::keyClick(form->eSearching, Qt::Key_Return);
+    EXPECT_EQ(listed().join(u','), QStringLiteral("4,6,8,10,11"));
+    EXPECT_EQ(view->highlightedText(), QStringLiteral("bab"));
+
+    delete view; // the searched tab closes
+    form->eSearching->setText(QStringLiteral("buku"));
+    QTest::keyClick(form->eSearching, Qt::Key_Enter);
+    EXPECT_EQ(listed().join(u','), QStringLiteral("3,5,7"));
+    EXPECT_EQ(form->SearchView(), nullptr);
+    doubleClickRow(1); // nothing to show it in
+    EXPECT_EQ(prompted(), QString());
+
+    // An empty search text: Enter does nothing.
+    form->eSearching->clear();
+    QTest::keyClick(form->eSearching, Qt::Key_Return);
+    EXPECT_EQ(listed().join(u','), QStringLiteral("3,5,7"));
+    EXPECT_EQ(prompted(), QString());
+}
+
+TEST_F(FormSearchTest, AStartWithoutTextOrWithABadBookIdDoesNothing) {
+    form->searchFromMain(QStringLiteral("55"), QString(), view);
+    form->searchFromMain(QStringLiteral("lima"), QStringLiteral("buku"), view);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->SearchBookId(), 0);
+    EXPECT_EQ(prompted(), QString());
+}
+
+TEST_F(FormSearchTest, AFailingSearchShowsItsErrorText) {
+    t.db.exec(QStringLiteral("DROP TABLE _page;"));
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    EXPECT_EQ(prompted(), QStringLiteral("Error: [E042] - Kesalahan Dalam Pencarian Kata"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->gridRowCount(), 2);
+}
+
+TEST_F(FormSearchTest, ASearchWhileTheWindowShowsKeepsItWhereItIs) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->move(form->pos() + QPoint(-100, 50));
+    const QPoint moved = form->pos();
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("bab"), view);
+    EXPECT_EQ(form->pos(), moved);
+    EXPECT_EQ(form->eSearching->text(), QStringLiteral("bab"));
+    EXPECT_EQ(listed().size(), 5);
+}
+
+} // namespace

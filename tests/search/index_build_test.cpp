@@ -1,0 +1,161 @@
+#include "search/book_pdf.h"
+#include "search/index_build.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace pageindex;
+using searchtest::PageDb;
+
+namespace {
+
+constexpr int kPages = 40;
+
+class IndexBuildTest : public ::testing::Test {
+protected:
+    PageDb t;
+    QString book =
+        searchtest::writeBook(t.dir.filePath(QStringLiteral("book.pdf")), searchtest::numberedPages(kPages));
+    BuildOptions options;
+    std::vector<int> started;
+    std::vector<int> progress;
+    BuildCallbacks callbacks;
+
+    IndexBuildTest() {
+        // Small batches and several threads, so the pages come out of order and go in batches.
+        options.threads = 4;
+        options.batchPages = 5;
+        options.progressInterval = std::chrono::milliseconds(0);
+        callbacks.started = [this](int n) { started.push_back(n); };
+        callbacks.progress = [this](int n) { progress.push_back(n); };
+    }
+    BuildResult build(const QString& file, std::stop_token stop = {}) {
+        return buildIndex(t.file, QStringLiteral("55"), file, options, callbacks, stop);
+    }
+    bool indexed() { return isBookIndexed(t.db, QStringLiteral("55")); }
+    qint64 markers() { return t.count(QStringLiteral("SELECT count(*) FROM _page_build")); }
+};
+
+TEST_F(IndexBuildTest, StoresEveryPageInPageOrderWithItsText) {
+    t.addPage(56, 1, QStringLiteral("buku lain"));
+    const BuildResult r = build(book);
+
+    EXPECT_EQ(r.status, BuildResult::Status::Complete) << r.error.toStdString();
+    EXPECT_EQ(r.pageCount, kPages);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), t.expectedRows(kPages));
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(markers(), 0);
+    EXPECT_EQ(t.rows(QStringLiteral("56")), QStringList{QStringLiteral("1|buku lain")});
+    EXPECT_EQ(started, std::vector<int>{kPages});
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), kPages);
+    EXPECT_GT(progress.size(), 1u) << "the pages went in one transaction";
+}
+
+TEST_F(IndexBuildTest, DuringTheBuildASearchFindsThePagesStoredSoFarButTheBookIsNotIndexed) {
+    // Another connection, as the GUI thread has; the progress reports come after each commit.
+    Database gui = Database::open(t.file);
+    std::vector<int> found;
+    bool everIndexed = false;
+    callbacks.progress = [&](int stored) {
+        EXPECT_EQ(searchPages(gui, QStringLiteral("halaman"), 55).size(), static_cast<size_t>(stored));
+        found.push_back(stored);
+        everIndexed |= stored < kPages && isBookIndexed(gui, QStringLiteral("55"));
+    };
+    ASSERT_EQ(build(book).status, BuildResult::Status::Complete);
+    EXPECT_GT(found.size(), 2u);
+    EXPECT_FALSE(everIndexed);
+    EXPECT_TRUE(isBookIndexed(gui, QStringLiteral("55")));
+}
+
+TEST_F(IndexBuildTest, AFailureInTheMiddleLeavesNoRowsAndTheBookBuildsAgain) {
+    t.failInsertsOfPage(23); // pages 1 to 20 are committed by then
+    const BuildResult r = build(book);
+    EXPECT_EQ(r.status, BuildResult::Status::Failed);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("disk is full"))) << r.error.toStdString();
+    EXPECT_FALSE(progress.empty()) << "nothing was committed before the failure";
+    EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{});
+    EXPECT_EQ(markers(), 0);
+    EXPECT_FALSE(indexed());
+
+    t.stopFailing();
+    EXPECT_EQ(build(book).status, BuildResult::Status::Complete);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), t.expectedRows(kPages));
+}
+
+TEST_F(IndexBuildTest, ABuildKilledHalfwayIsBuiltAgainAtTheNextOpening) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test afresh, with fixture files of its own; it builds into ours instead.
+    if (!qEnvironmentVariableIsSet("MV_KILLED_BUILD_DIR"))
+        qputenv("MV_KILLED_BUILD_DIR", t.dir.path().toUtf8());
+    // The process dies right after the second batch is committed, as a crash or a kill would end it.
+    EXPECT_EXIT(
+        {
+            const QString dir = qEnvironmentVariable("MV_KILLED_BUILD_DIR");
+            callbacks.progress = [](int stored) {
+                if (stored >= 10)
+                    _exit(7);
+            };
+            buildIndex(dir + QStringLiteral("/reader.db"), QStringLiteral("55"),
+                       dir + QStringLiteral("/book.pdf"), options, callbacks);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page WHERE id_buku = 55")), 10);
+    EXPECT_FALSE(indexed());
+
+    EXPECT_EQ(build(book).status, BuildResult::Status::Complete);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), t.expectedRows(kPages));
+    EXPECT_TRUE(indexed());
+}
+
+TEST_F(IndexBuildTest, AStoppedBuildLeavesNothing) {
+    std::stop_source stop;
+    callbacks.progress = [&](int stored) {
+        if (stored >= 10)
+            stop.request_stop();
+    };
+    EXPECT_EQ(build(book, stop.get_token()).status, BuildResult::Status::Cancelled);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{});
+    EXPECT_EQ(markers(), 0);
+    EXPECT_FALSE(indexed());
+}
+
+TEST_F(IndexBuildTest, ABookWithoutPagesStoresNothingAndStaysUnindexed) {
+    const BuildResult r = build(searchtest::writeZeroPageBook(t.dir.filePath(QStringLiteral("empty.pdf"))));
+    EXPECT_EQ(r.status, BuildResult::Status::Complete) << r.error.toStdString();
+    EXPECT_EQ(started, std::vector<int>{0});
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page")), 0);
+    EXPECT_EQ(markers(), 0);
+    EXPECT_FALSE(indexed());
+}
+
+TEST_F(IndexBuildTest, AFileThatIsNoPdfStoresNothing) {
+    const QString junk = t.dir.filePath(QStringLiteral("junk.pdf"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a PDF document\n");
+    f.close();
+    for (const QString& file : {junk, t.dir.filePath(QStringLiteral("missing.pdf"))}) {
+        const BuildResult r = build(file);
+        EXPECT_EQ(r.status, BuildResult::Status::Failed) << file.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page")), 0);
+    EXPECT_EQ(markers(), 0);
+}
+
+TEST_F(IndexBuildTest, OneThreadAndMoreThreadsThanPagesStoreTheSame) {
+    for (int threads : {1, kPages + 3}) {
+        PageDb other;
+        options.threads = threads;
+        const BuildResult r = buildIndex(other.file, QStringLiteral("55"), book, options, callbacks);
+        EXPECT_EQ(r.status, BuildResult::Status::Complete) << threads;
+        EXPECT_EQ(other.rows(QStringLiteral("55")), other.expectedRows(kPages)) << threads;
+    }
+}
+
+} // namespace
