@@ -32,6 +32,7 @@ using testsupport::runJs;
 using testsupport::waitFor;
 
 using testsupport::child;
+using testsupport::saveArtifact;
 
 namespace {
 
@@ -41,14 +42,6 @@ void press(PortalView* view, const QString& id) {
 
 bool shown(const ScriptedPrompts& prompts, const QString& line) {
     return prompts.lines().contains(line);
-}
-
-void saveArtifact(const QPixmap& picture, const QString& name) {
-    const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    picture.save(QString::fromLocal8Bit(dir) + u'/' + name);
 }
 
 TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {

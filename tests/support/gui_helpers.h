@@ -8,6 +8,8 @@
 #include "support/scripted_prompts.h"
 #include "ui/form_main.h"
 
+#include <QDir>
+#include <QPixmap>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -17,6 +19,15 @@
 #include <memory>
 
 namespace testsupport {
+
+// Keeps a picture of what a test showed in MV_ARTIFACTS_DIR (scripts/test sets it), to look at.
+inline void saveArtifact(const QPixmap& picture, const QString& name) {
+    const QString dir = qEnvironmentVariable("MV_ARTIFACTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    picture.save(dir + u'/' + name);
+}
 
 // Waits, running the event loop, until condition holds; false after 30 s.
 inline bool waitFor(const std::function<bool()>& condition) {
