@@ -227,6 +227,21 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     EXPECT_TRUE(v->hasTransientOverlay());
 }
 
+// The user types right after the drag: the keys go to the note's editor, not to the reader's window.
+TEST_F(ReaderAnnotationsTest, TheNoteEditorHasTheKeyboardWhenTheWindowShows) {
+    area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+    area->btnText->click();
+    drag({300, 300}, {320, 320});
+    ASSERT_TRUE(notes->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes.get()));
+    EXPECT_EQ(QApplication::focusWidget(), notes->RichEdit1);
+    // Keys as the window system delivers them: to whatever holds the focus of the active window.
+    for (const char c : {'c', 'a', 't'})
+        QTest::keyClick(notes->windowHandle(), c);
+    EXPECT_EQ(notes->RichEdit1->toPlainText(), QStringLiteral("cat"));
+}
+
 TEST_F(ReaderAnnotationsTest, PressOnThePageHidesTheNoteWindowAndKeepsItsText) {
     area->btnText->click();
     drag({300, 300}, {320, 320});

@@ -195,6 +195,12 @@ void NotesF::Button4Click() {
         annot::setCanvasFont(view, NoteCanvasFont);
 }
 
+void NotesF::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    activateWindow();
+    RichEdit1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void NotesF::mousePressEvent(QMouseEvent* event) {
     moving_ = true;
     grab_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
