@@ -51,8 +51,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
 
         // The page's "READY" opens the introduction once.
         ASSERT_TRUE(waitFor([&] { return run.form->portalBridge().PortalIntroShown() == 1; }));
-        EXPECT_EQ(runJs(run.form->Chromium1,
-                        QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("flex")));
         runJs(run.form->Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
 
@@ -71,35 +70,27 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ASSERT_TRUE(run.waitForLoads(2));
         EXPECT_EQ(run.stripShownAtLoadStart, (QList<bool>{true, false}));
         // The script of the second page ran, and a second "READY" did not open the introduction again.
-        EXPECT_EQ(runJs(run.form->Chromium1,
-                        QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
+        EXPECT_EQ(runJs(run.form->Chromium1, QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("none")));
 
         // A plain alert and a read request.
         prompts.clear();
         runJs(run.form->Chromium1, QStringLiteral("document.getElementById('sapa').click()"));
-        const QString bookButton =
-            runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
+        const QString bookButton = runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
         ASSERT_TRUE(bookButton.startsWith(QStringLiteral("baca-")));
         runJs(run.form->Chromium1, QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
         // The read request reaches the book side, which asks the service for that book's record.
-        ASSERT_TRUE(waitFor(
-            [&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
         const QJsonArray reads = service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php"));
         ASSERT_EQ(reads.size(), 1);
-        EXPECT_EQ(
-            reads[0].toObject().value(QStringLiteral("fields")).toArray().first().toArray().at(1).toString(),
-            bookButton.mid(5));
+        EXPECT_EQ(reads[0].toObject().value(QStringLiteral("fields")).toArray().first().toArray().at(1).toString(),
+                  bookButton.mid(5));
         ASSERT_EQ(prompts.entries().size(), 1u);
-        EXPECT_EQ(
-            prompts.entries()[0],
-            (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
+        EXPECT_EQ(prompts.entries()[0], (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message, QStringLiteral("Selamat datang"), {}}));
 
         if (const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR"); !dir.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(dir));
-            run.form->screen()
-                ->grabWindow(run.form->winId())
-                .save(QString::fromLocal8Bit(dir) + QStringLiteral("/portal.png"));
+            run.form->screen()->grabWindow(run.form->winId()).save(QString::fromLocal8Bit(dir) + QStringLiteral("/portal.png"));
         }
     }
 
@@ -108,8 +99,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     {
         ReaderRun run(prompts, keyring);
         ASSERT_TRUE(run.waitForLoads(1));
-        const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"),
-                                QStringLiteral("1")};
+        const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"), QStringLiteral("1")};
         EXPECT_EQ(run.form->Chromium1->url(), portal::signInPageUrl(siti, run.ctx.DeviceId));
         const QJsonArray logins = service.requests(QStringLiteral("/selvor_dev/login_action.php"));
         ASSERT_FALSE(logins.isEmpty());
@@ -203,8 +193,7 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Portal, BackAndFullScreen,
-                         ::testing::Values(FullScreenCase{"FromFramedWindow", false},
-                                           FullScreenCase{"FromMaximizedWindow", true}),
+                         ::testing::Values(FullScreenCase{"FromFramedWindow", false}, FullScreenCase{"FromMaximizedWindow", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
