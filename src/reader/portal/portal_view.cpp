@@ -1,22 +1,28 @@
 #include "portal/portal_view.h"
 
 #include "net/service_config.h"
+#include "platform/logging.h"
 #include "portal/portal_bridge.h"
 
 #include <QContextMenuEvent>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
     connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
-        // Only a chain that verifies for this host against the trusted CAs gets through.
-        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+        // Only a chain that verifies for this host against the trusted CAs gets through. The web
+        // engine logs its own complaint either way; a refusal is logged here with the reason.
+        const QList<QSslError> errors = QSslCertificate::verify(error.certificateChain(), error.url().host());
+        if (errors.isEmpty()) {
             error.acceptCertificate();
-        else
-            error.rejectCertificate();
+            return;
+        }
+        qCWarning(lcPortal) << "certificate refused for" << error.url().host() << ":" << errors.first().errorString();
+        error.rejectCertificate();
     });
 }
 
