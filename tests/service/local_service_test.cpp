@@ -9,10 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -321,9 +321,10 @@ TEST(ServiceStateFile, ARestartKeepsWhatTheReaderLeft) {
         const QByteArray upload =
             R"({"iduser":"1201","id_buku":"1003","isi":[{"rectangle":[{"page_index":"2","an_left":"10"}],)"
             R"("comment":[{"page_index":"4","text_comment":"ingat"}]}]})";
-        ASSERT_TRUE(net::post(net::HttpRequest::json(
-                                  net::serviceUrl(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php")), upload))
-                        .ok);
+        ASSERT_TRUE(
+            net::post(net::HttpRequest::json(
+                          net::serviceUrl(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php")), upload))
+                .ok);
         before = learned(service);
         ASSERT_TRUE(QFileInfo::exists(file));
     }
@@ -333,7 +334,8 @@ TEST(ServiceStateFile, ARestartKeepsWhatTheReaderLeft) {
     again.exportEnvironment();
     EXPECT_EQ(learned(again), before);
     EXPECT_EQ(jsonOf(postForm(QStringLiteral("/selvor_dev/apis/4_AMBIL_HAL_TERAKHIR.php"),
-                              {{QStringLiteral("iduser"), user}, {QStringLiteral("idbuku"), QStringLiteral("1003")}}))
+                              {{QStringLiteral("iduser"), user},
+                               {QStringLiteral("idbuku"), QStringLiteral("1003")}}))
                   .value(QStringLiteral("page"))
                   .toInt(),
               7);
@@ -357,8 +359,8 @@ TEST(ServiceStateFile, AFileThatIsNoStateStopsTheServiceAndStaysAsItWas) {
         f.write(content);
         f.close();
         QProcess p;
-        p.start(QStringLiteral(MV_BIN_DIR "/mvservice"), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                          QStringLiteral("--state"), file});
+        p.start(QStringLiteral(MV_BIN_DIR "/mvservice"),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), file});
         ASSERT_TRUE(p.waitForFinished(60000)) << content.toStdString();
         EXPECT_NE(p.exitCode(), 0) << content.toStdString();
         EXPECT_TRUE(p.readAllStandardError().contains("holds no saved state")) << content.toStdString();

@@ -34,7 +34,8 @@ double contrast(QColor a, QColor b) {
 }
 
 int distance(QColor a, QColor b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 QImage onBar(const QPixmap& picture, QColor bar) {
@@ -80,7 +81,8 @@ TEST_P(HoverPicture, StaysVisibleOnBothBarsAndDiffersFromThePlainOne) {
     for (const QColor& bar : kBars) {
         const QImage plainOnBar = onBar(pictures::get(base + u'0'), bar);
         const QImage hoverOnBar = onBar(pictures::get(base + u'1'), bar);
-        saveArtifact(hoverOnBar.scaled(96, 96), QStringLiteral("%1-hover-on-%2.png").arg(base, bar.name().mid(1)));
+        saveArtifact(hoverOnBar.scaled(96, 96),
+                     QStringLiteral("%1-hover-on-%2.png").arg(base, bar.name().mid(1)));
         // The symbol's own colour (its opaque pixels; the smoothed edges blend into the bar) stands out
         // from the bar, and the hover changes nearly every pixel of the symbol.
         double weakest = 21;
@@ -94,7 +96,8 @@ TEST_P(HoverPicture, StaysVisibleOnBothBarsAndDiffersFromThePlainOne) {
                 if (!hoverInk && qAlpha(plain.pixel(x, y)) < 250)
                     continue;
                 ++inked;
-                changed += distance(QColor::fromRgb(hoverOnBar.pixel(x, y)), QColor::fromRgb(plainOnBar.pixel(x, y))) >= 48;
+                changed += distance(QColor::fromRgb(hoverOnBar.pixel(x, y)),
+                                    QColor::fromRgb(plainOnBar.pixel(x, y))) >= 48;
             }
         EXPECT_GE(weakest, 3.5) << "on " << bar.name().toStdString();
         EXPECT_GE(changed, inked * 9 / 10) << "on " << bar.name().toStdString() << ": " << changed << " of "
@@ -113,8 +116,8 @@ TEST(ToolbarPictures, TheDeletePictureAnswersToItsOldName) {
 }
 
 struct GlyphLook {
-    int panel = 0; // pixels of the button's edge that are not the bar's colour
-    int white = 0; // glyph pixels near white
+    int panel = 0;  // pixels of the button's edge that are not the bar's colour
+    int white = 0;  // glyph pixels near white
     int yellow = 0; // glyph pixels near the hover yellow
 };
 

@@ -495,8 +495,9 @@ QString Service::restoreState(const QJsonObject& saved) {
               {QStringLiteral("annotations"), saved.value(QStringLiteral("annotations"))}});
     for (const QJsonValue& v : saved.value(QStringLiteral("readings")).toArray()) {
         const QJsonObject o = v.toObject();
-        readings_.push_back({intOf(o.value(QStringLiteral("idbaca"))), textOf(o.value(QStringLiteral("iduser"))),
-                             textOf(o.value(QStringLiteral("idbuku"))), textOf(o.value(QStringLiteral("status")))});
+        readings_.push_back(
+            {intOf(o.value(QStringLiteral("idbaca"))), textOf(o.value(QStringLiteral("iduser"))),
+             textOf(o.value(QStringLiteral("idbuku"))), textOf(o.value(QStringLiteral("status")))});
     }
     // Keys go on from where they were, so a restored reading or annotation keeps its own.
     int nextReading = intOf(saved.value(QStringLiteral("nextReadingId")), 7001);

@@ -21,7 +21,8 @@ PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
             error.acceptCertificate();
             return;
         }
-        qCWarning(lcPortal) << "certificate refused for" << error.url().host() << ":" << errors.first().errorString();
+        qCWarning(lcPortal) << "certificate refused for" << error.url().host() << ":"
+                            << errors.first().errorString();
         error.rejectCertificate();
     });
 }
