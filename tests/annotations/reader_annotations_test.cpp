@@ -227,6 +227,22 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     EXPECT_TRUE(v->hasTransientOverlay());
 }
 
+// The user types right after the drag: the keys go to the note's editor, not to the reader's window.
+TEST_F(ReaderAnnotationsTest, TheNoteEditorHasTheKeyboardWhenTheWindowShows) {
+    area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area.get()));
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
+    drag({300, 300}, {320, 320});
+    ASSERT_TRUE(notes->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes.get()));
+    auto* editor = child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"));
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Keys as the window system delivers them: to whatever holds the focus of the active window.
+    for (const char c : {'c', 'a', 't'})
+        QTest::keyClick(notes->windowHandle(), c);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("cat"));
+}
+
 TEST_F(ReaderAnnotationsTest, PressOnThePageHidesTheNoteWindowAndKeepsItsText) {
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});

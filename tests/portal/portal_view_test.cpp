@@ -2,6 +2,7 @@
 #include "portal/portal_addresses.h"
 #include "portal/portal_bridge.h"
 #include "portal/portal_view.h"
+#include "reader_run.h"
 #include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
@@ -18,10 +19,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using portaltest::promptsContain;
+using portaltest::ReaderRun;
 using testsupport::ScriptedPrompts;
 
 using testsupport::child;
@@ -29,36 +33,6 @@ using testsupport::runJs;
 using testsupport::waitFor;
 
 namespace {
-
-bool promptsContain(const ScriptedPrompts& prompts, const QString& text) {
-    for (const auto& e : prompts.entries())
-        if (e.text == text)
-            return true;
-    return false;
-}
-
-// One run of the reader on a shared home, keyring and service.
-struct ReaderRun {
-    ReaderRun(ScriptedPrompts& prompts, testsupport::MemoryPasswords& passwords) {
-        form = std::make_unique<FormMain>(prompts, passwords, starter, nullptr,
-                                          FormMain::Options{.startupPauseMs = 0});
-        form->resize(1280, 860);
-        // Record whether the strip shows right after each main-frame load starts.
-        QObject::connect(form->Chromium1, &QWebEngineView::loadStarted, form.get(),
-                         [this] { stripShownAtLoadStart << form->panelLoading->isVisible(); });
-        QObject::connect(form->Chromium1, &QWebEngineView::loadFinished, form.get(),
-                         [this] { ++loadsFinished; });
-        form->show();
-    }
-    bool waitForLoads(int n) {
-        return waitFor([&] { return loadsFinished >= n; });
-    }
-
-    testsupport::RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
-    QList<bool> stripShownAtLoadStart;
-    int loadsFinished = 0;
-};
 
 TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     testsupport::TempHome home;
@@ -71,7 +45,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
 
     {
         ReaderRun run(prompts, keyring);
-        EXPECT_EQ(PortalView::cacheFolder(), home.path() + QStringLiteral("/cache/miravesta/cache"));
+        EXPECT_TRUE(run.form->Chromium1->page()->profile()->isOffTheRecord());
         ASSERT_TRUE(run.waitForLoads(1));
         EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.form->DeviceId()));
         EXPECT_FALSE(run.form->panelLoading->isVisible());

@@ -4,12 +4,16 @@
 #include "net/service_config.h"
 #include "support/local_service.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
@@ -304,6 +308,91 @@ TEST_F(ServiceTest, AWithdrawnLoanLeavesTheOtherReadingsAsTheyWere) {
     EXPECT_EQ(rows[0][QStringLiteral("id_buku")].toString(), QStringLiteral("1001"));
     EXPECT_EQ(rows[1][QStringLiteral("id_baca")].toString(), QString::number(third));
     EXPECT_EQ(rows[1][QStringLiteral("status")].toString(), QStringLiteral("0"));
+}
+
+// ---- state kept across runs (--state FILE) ----
+
+// The saved part of the state: what the reader's requests changed, without the catalogue.
+QJsonObject learned(const LocalService& service) {
+    QJsonObject state = service.state();
+    for (const char* key : {"update", "books", "accounts"})
+        state.remove(QLatin1String(key));
+    return state;
+}
+
+TEST(ServiceStateFile, ARestartKeepsWhatTheReaderLeft) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("miravesta-demo/service-state.json"));
+    const QString user = QStringLiteral("1201");
+    QJsonObject before;
+    int firstReading = 0;
+    {
+        LocalService service(QString(), {QStringLiteral("--state"), file});
+        ASSERT_TRUE(service.isRunning());
+        service.exportEnvironment();
+        firstReading = jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), QStringLiteral("1002")},
+                                                 {QStringLiteral("iduser"), user}}))
+                           .value(QStringLiteral("lastid"))
+                           .toInt();
+        const int closed = jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), QStringLiteral("1003")},
+                                                     {QStringLiteral("iduser"), user}}))
+                               .value(QStringLiteral("lastid"))
+                               .toInt();
+        ASSERT_TRUE(postForm(QStringLiteral("/selvor_dev/apis/3_SIMPAN_HAL_TERAKHIR.php"),
+                             {{QStringLiteral("id"), QString::number(closed)},
+                              {QStringLiteral("page"), QStringLiteral("7")},
+                              {QStringLiteral("iduser"), user},
+                              {QStringLiteral("idbuku"), QStringLiteral("1003")}})
+                        .ok);
+        const QByteArray upload =
+            R"({"iduser":"1201","id_buku":"1003","isi":[{"rectangle":[{"page_index":"2","an_left":"10"}],)"
+            R"("comment":[{"page_index":"4","text_comment":"ingat"}]}]})";
+        ASSERT_TRUE(
+            net::post(net::HttpRequest::json(
+                          net::serviceUrl(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php")), upload))
+                .ok);
+        before = learned(service);
+        ASSERT_TRUE(QFileInfo::exists(file));
+    }
+
+    LocalService again(QString(), {QStringLiteral("--state"), file});
+    ASSERT_TRUE(again.isRunning());
+    again.exportEnvironment();
+    EXPECT_EQ(learned(again), before);
+    EXPECT_EQ(jsonOf(postForm(QStringLiteral("/selvor_dev/apis/4_AMBIL_HAL_TERAKHIR.php"),
+                              {{QStringLiteral("iduser"), user},
+                               {QStringLiteral("idbuku"), QStringLiteral("1003")}}))
+                  .value(QStringLiteral("page"))
+                  .toInt(),
+              7);
+    EXPECT_EQ(before.value(QStringLiteral("readings")).toArray().size(), 1);
+    // Keys go on from the earlier run: a new reading never takes an id the reader may still hold.
+    const int next = jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), QStringLiteral("1001")},
+                                               {QStringLiteral("iduser"), user}}))
+                         .value(QStringLiteral("lastid"))
+                         .toInt();
+    EXPECT_GT(next, firstReading + 1);
+}
+
+// A file that holds no saved state is neither used nor overwritten: the service says so and stops.
+TEST(ServiceStateFile, AFileThatIsNoStateStopsTheServiceAndStaysAsItWas) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("service-state.json"));
+    for (const QByteArray& content : {QByteArray("{\"lastPages\": [1, 2"), QByteArray("[]"),
+                                      QByteArray(R"({"lastPages":{},"annotations":[],"readings":[]})")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(MV_BIN_DIR "/mvservice"),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), file});
+        ASSERT_TRUE(p.waitForFinished(60000)) << content.toStdString();
+        EXPECT_NE(p.exitCode(), 0) << content.toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains("holds no saved state")) << content.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), content);
+    }
 }
 
 // ---- portal pages ----

@@ -26,10 +26,10 @@ QJsonObject ServiceAnswer::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
-LocalService::LocalService(const QString& binDir) {
+LocalService::LocalService(const QString& binDir, const QStringList& extraArguments) {
     const QString dir = binDir.isEmpty() ? QStringLiteral(MV_BIN_DIR) : binDir;
     process_.setProgram(dir + QStringLiteral("/mvservice"));
-    process_.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10000)) {

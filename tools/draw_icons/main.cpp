@@ -1,4 +1,7 @@
-// Draws the toolbar pictures and the logo of the reader into resources/ (run by hand when they change).
+// Draws the toolbar pictures and the logo of the reader into resources/ (run by hand when they change:
+// build/bin/draw_icons resources/icons). Each picture comes as "0", a light symbol for the bars (black
+// title bar, #666666 tool bar), and "1", the same symbol in yellow for the hover and the switched-on
+// state; both on a transparent ground, so the bar's own colour shows around the symbol.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,7 +12,8 @@
 namespace {
 
 const QColor kNormal(0xf2, 0xf2, 0xf2);
-const QColor kActive(0xff, 0xb3, 0x1a);
+// The hover and switched-on colour: a warm yellow that stands out 4:1 on the grey tool bar.
+const QColor kActive(0xff, 0xd4, 0x3b);
 
 void save(const QString& dir, const QString& name, int size, const std::function<void(QPainter&, QColor)>& draw) {
     for (int state = 0; state < 2; ++state) {
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
         p.drawLine(QPointF(4, 20), QPointF(10, 20));
         p.drawLine(QPointF(22, 16), QPointF(28, 16));
     });
-    save(dir, QStringLiteral("hapus"), s, [](QPainter& p, QColor c) {
+    // The bin: the reader looks it up as "hapus0"/"hapus1", the aliases resources.qrc gives these files.
+    save(dir, QStringLiteral("delete"), s, [](QPainter& p, QColor c) {
         p.setPen(pen(c, 2.4));
         p.drawLine(QPointF(6, 9), QPointF(26, 9));
         p.drawLine(QPointF(13, 9), QPointF(13, 5));

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -52,6 +54,37 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     return true;
 }
 
+// A missing file is a first run. A file that holds no saved state is left as it is and the service
+// refuses to start, so nothing the user tried is overwritten by mistake.
+bool loadState(mvservice::Service& service, const QString& path, QString* error) {
+    if (!QFileInfo::exists(path))
+        return true;
+    const QByteArray bytes = readFile(path, error);
+    if (!error->isEmpty())
+        return false;
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
+    QString problem = parse.error != QJsonParseError::NoError ? parse.errorString()
+                      : !doc.isObject()                       ? QStringLiteral("not an object")
+                                                              : service.restoreState(doc.object());
+    if (problem.isEmpty())
+        return true;
+    *error = QStringLiteral("%1 holds no saved state (%2); move it away to start afresh").arg(path, problem);
+    return false;
+}
+
+// Written beside the file and renamed over it, so a kill never leaves half a state behind.
+bool saveState(const mvservice::Service& service, const QString& path, QString* error) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    const QByteArray bytes = QJsonDocument(service.savedState()).toJson(QJsonDocument::Indented);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        *error = QStringLiteral("cannot save the state to %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +110,11 @@ int main(int argc, char** argv) {
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."),
                                     QStringLiteral("FILE"));
-    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt});
+    const QCommandLineOption stateOpt(
+        QStringLiteral("state"),
+        QStringLiteral("Keeps the last pages, annotations and open readings in this file across runs."),
+        QStringLiteral("FILE"));
+    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt, stateOpt});
     cli.process(app);
 
     bool portOk = false;
@@ -132,6 +169,16 @@ int main(int argc, char** argv) {
         return fail(error);
 
     mvservice::Service service(mvservice::makeCatalogue());
+    if (cli.isSet(stateOpt)) {
+        const QString statePath = QFileInfo(cli.value(stateOpt)).absoluteFilePath();
+        if (!loadState(service, statePath, &error))
+            return fail(error);
+        service.setStateChanged([&service, statePath] {
+            QString saveError;
+            if (!saveState(service, statePath, &saveError))
+                std::fprintf(stderr, "mvservice: %s\n", qPrintable(saveError));
+        });
+    }
     mvservice::HttpsServer server(tls, [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
     if (!server.listen(static_cast<quint16>(port), &error))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));

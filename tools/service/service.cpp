@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace mvservice {
 
 namespace {
@@ -122,6 +124,14 @@ QJsonArray withKeys(const QJsonArray& rows, const QString& keyName, int* next) {
 Service::Service(Catalogue catalogue) : catalogue_(std::move(catalogue)) {}
 
 HttpResponse Service::handle(const HttpRequest& request) {
+    changed_ = false;
+    HttpResponse r = answer(request);
+    if (changed_ && stateChanged_)
+        stateChanged_();
+    return r;
+}
+
+HttpResponse Service::answer(const HttpRequest& request) {
     if (request.path.startsWith(kControl))
         return control(request);
 
@@ -268,6 +278,7 @@ int Service::startReading(const QString& userId, const QString& bookId) {
     std::erase_if(readings_, [&](const Reading& r) { return r.userId == userId && r.bookId == bookId; });
     const int id = nextReadingId_++;
     readings_.push_back({id, userId, bookId, QStringLiteral("1")});
+    changed_ = true;
     return id;
 }
 
@@ -302,6 +313,7 @@ QJsonObject Service::storeAnnotations(const QByteArray& body) {
     const QJsonObject set{{QStringLiteral("rectangle"), withKeys(rectangles, QStringLiteral("id_an"), &nextAnnotationId_)},
                           {QStringLiteral("comment"), withKeys(comments, QStringLiteral("id_text"), &nextAnnotationId_)}};
     annotations_[{textOf(root.value(QStringLiteral("iduser"))), textOf(root.value(QStringLiteral("id_buku")))}] = set;
+    changed_ = true;
     return {{QStringLiteral("code"), QStringLiteral("200")},
             {QStringLiteral("msg"), QStringLiteral("Anotasi tersimpan")},
             {QStringLiteral("rectangle"), rectangles.size()},
@@ -314,6 +326,7 @@ QJsonObject Service::storeLastPage(const NameValues& fields) {
     // Storing the last page is what a closed book sends last, so its reading ends here.
     const int readingId = field(fields, QStringLiteral("id")).toInt();
     std::erase_if(readings_, [&](const Reading& r) { return r.id == readingId && r.userId == userId; });
+    changed_ = true;
     return {{QStringLiteral("code"), QStringLiteral("200")},
             {QStringLiteral("msg"), QStringLiteral("Halaman terakhir tersimpan")}};
 }
@@ -331,8 +344,10 @@ QJsonObject Service::readingReport(const NameValues& fields) {
     for (Reading& r : readings_) {
         if (r.userId != userId)
             continue;
-        if (r.id == readingId)
+        if (r.id == readingId) {
             r.status = field(fields, QStringLiteral("status"));
+            changed_ = true;
+        }
         const Book* book = catalogue_.bookById(r.bookId);
         rows.append(QJsonObject{{QStringLiteral("id_baca"), QString::number(r.id)},
                                 {QStringLiteral("id_buku"), r.bookId},
@@ -413,6 +428,7 @@ QString Service::addScript(const QJsonObject& o) {
 }
 
 void Service::reset() {
+    changed_ = true;
     scripts_.clear();
     log_ = QJsonArray();
     update_.reset();
@@ -422,6 +438,7 @@ void Service::reset() {
 }
 
 QString Service::setState(const QJsonObject& state) {
+    changed_ = true;
     if (state.contains(QStringLiteral("update"))) {
         const QJsonValue v = state.value(QStringLiteral("update"));
         if (v.isObject())
@@ -466,6 +483,47 @@ QString Service::setState(const QJsonObject& state) {
             QJsonObject{{QStringLiteral("rectangle"), o.value(QStringLiteral("rectangle")).toArray()},
                         {QStringLiteral("comment"), o.value(QStringLiteral("comment")).toArray()}};
     }
+    return {};
+}
+
+QJsonObject Service::savedState() const {
+    QJsonObject state = stateJson();
+    QJsonArray readings;
+    for (const Reading& r : readings_)
+        readings.append(QJsonObject{{QStringLiteral("idbaca"), r.id},
+                                    {QStringLiteral("iduser"), r.userId},
+                                    {QStringLiteral("idbuku"), r.bookId},
+                                    {QStringLiteral("status"), r.status}});
+    return {{QStringLiteral("lastPages"), state.value(QStringLiteral("lastPages"))},
+            {QStringLiteral("annotations"), state.value(QStringLiteral("annotations"))},
+            {QStringLiteral("readings"), readings},
+            {QStringLiteral("nextReadingId"), nextReadingId_},
+            {QStringLiteral("nextAnnotationId"), nextAnnotationId_}};
+}
+
+QString Service::restoreState(const QJsonObject& saved) {
+    for (const char* key : {"lastPages", "annotations", "readings"})
+        if (!saved.value(QLatin1String(key)).isArray())
+            return QStringLiteral("\"%1\" must be an array").arg(QLatin1String(key));
+    lastPages_.clear();
+    annotations_.clear();
+    readings_.clear();
+    // The sets and pages come back through the control API's own reading of them.
+    setState({{QStringLiteral("lastPages"), saved.value(QStringLiteral("lastPages"))},
+              {QStringLiteral("annotations"), saved.value(QStringLiteral("annotations"))}});
+    for (const QJsonValue& v : saved.value(QStringLiteral("readings")).toArray()) {
+        const QJsonObject o = v.toObject();
+        readings_.push_back(
+            {intOf(o.value(QStringLiteral("idbaca"))), textOf(o.value(QStringLiteral("iduser"))),
+             textOf(o.value(QStringLiteral("idbuku"))), textOf(o.value(QStringLiteral("status")))});
+    }
+    // Keys go on from where they were, so a restored reading or annotation keeps its own.
+    int nextReading = intOf(saved.value(QStringLiteral("nextReadingId")), 7001);
+    for (const Reading& r : readings_)
+        nextReading = std::max(nextReading, r.id + 1);
+    nextReadingId_ = nextReading;
+    nextAnnotationId_ = std::max(1, intOf(saved.value(QStringLiteral("nextAnnotationId")), 1));
+    changed_ = false;
     return {};
 }
 

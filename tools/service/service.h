@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -38,6 +39,13 @@ public:
     void setBaseUrl(const QString& baseUrl) { baseUrl_ = baseUrl; }
     HttpResponse handle(const HttpRequest& request);
 
+    // What a restart keeps: last pages, annotation sets, open readings and the next keys.
+    QJsonObject savedState() const;
+    // Replaces that state with a saved one; an error text when it is not a saved state.
+    QString restoreState(const QJsonObject& saved);
+    // Called after every request that changed the saved state.
+    void setStateChanged(std::function<void()> onChange) { stateChanged_ = std::move(onChange); }
+
 private:
     using UserBook = std::pair<QString, QString>; // (user id, book id)
     struct Reading {
@@ -47,6 +55,7 @@ private:
         QString status;
     };
 
+    HttpResponse answer(const HttpRequest& request);
     HttpResponse normal(const HttpRequest& request, const NameValues& fields);
     HttpResponse control(const HttpRequest& request);
     HttpResponse file(const HttpRequest& request, const QByteArray& bytes, const QByteArray& contentType);
@@ -74,6 +83,8 @@ private:
     std::vector<Reading> readings_;
     int nextReadingId_ = 7001;
     int nextAnnotationId_ = 1;
+    bool changed_ = false;
+    std::function<void()> stateChanged_;
 };
 
 } // namespace mvservice

@@ -200,6 +200,13 @@ void NoteWindow::Button4Click() {
         annot::setCanvasFont(view, NoteCanvasFont);
 }
 
+void NoteWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first typed letters belong in the note, without a click into the editor first.
+    activateWindow();
+    editor_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void NoteWindow::mousePressEvent(QMouseEvent* event) {
     moving_ = true;
     grab_ = event->globalPosition().toPoint() - frameGeometry().topLeft();

@@ -66,6 +66,8 @@ public:
     const annot::NoteFont& editorFont() const { return editorFont_; }
 
 protected:
+    // The user types the note right after the drag that opened the window.
+    void showEvent(QShowEvent* event) override;
     // Pressing any bare part of the window, the title strip included, moves the window.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "books/open_book.h"
 #include "widgets/elided_label.h"
+#include "widgets/glyph_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/image_button.h"
 
@@ -42,20 +43,6 @@ QFrame* separator(QWidget* parent) {
     f->setFrameShape(QFrame::VLine);
     f->setFixedHeight(24);
     return f;
-}
-
-QToolButton* glyphButton(const QString& name, char16_t glyph, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setFixedSize(32, 29);
-    b->setText(QString(QChar(glyph)));
-    QFont f(iconfont::kFamily);
-    f.setPixelSize(20);
-    b->setFont(f);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 ImageButton* imageButton(const QString& name, const QString& picture, const QString& hint, QWidget* parent) {
@@ -130,8 +117,8 @@ void ReaderToolBar::buildToolBar(QWidget* parent) {
     page_->installEventFilter(this);
     row->addWidget(page_);
 
-    auto* previous = glyphButton(QStringLiteral("btnPrevPage"), u'\uF053', toolBar_);
-    auto* next = glyphButton(QStringLiteral("btnNextPage"), u'\uF054', toolBar_);
+    auto* previous = widgets::glyphButton(QStringLiteral("btnPrevPage"), u'\uF053', toolBar_);
+    auto* next = widgets::glyphButton(QStringLiteral("btnNextPage"), u'\uF054', toolBar_);
     row->addWidget(previous);
     row->addWidget(next);
     connect(previous, &QToolButton::clicked, this, &ReaderToolBar::previousPageClicked);

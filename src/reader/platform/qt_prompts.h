@@ -3,9 +3,11 @@
 #include "platform/prompts.h"
 
 #include <QString>
-#include <atomic>
+#include <memory>
 
-// Message boxes on the GUI thread; a worker that calls in waits for the user's answer.
+// Message boxes on the GUI thread. A box asked for on the GUI thread is modal and returns the
+// answer, as always. A box a worker asks for blocks only that worker: it shows without modality,
+// the main window stays usable meanwhile, and the worker waits until the user answers.
 class QtPrompts : public Prompts {
 public:
     // messageCaption: the caption of the plain message dialog.
@@ -16,15 +18,21 @@ public:
     void warn(const QString& text) override;
     PromptAnswer confirm(const QString& text, const QString& caption, PromptButtons buttons) override;
 
-    // Once the windows are gone: a box a worker asks for, or asked for and still waits on, is
-    // answered at once without being shown (OK, Cancel or No), so a task that fails while the
-    // program ends neither shows a box nor waits for a GUI thread that no longer answers.
+    // Once the windows are gone (called on the GUI thread): a box a worker asks for, or still
+    // waits on, is answered at once without being shown or is closed (OK, Cancel or No), so a task
+    // that fails while the program ends neither shows a box nor waits for a GUI thread that no
+    // longer answers.
     void closeDown();
 
+    // Kept in the .cpp: what a box shows, and what the worker boxes share with the GUI thread.
+    struct Box;
+    struct State;
+
 private:
-    template <class Fn>
-    auto onGuiThread(Fn fn, decltype(fn()) whenClosed) -> decltype(fn());
+    // The button the user chose, or none when the box was closed down.
+    int ask(const Box& box);
 
     QString messageCaption_;
-    std::atomic<bool> closed_{false};
+    // Shared with the boxes a worker asked for, which may still be queued for the GUI thread.
+    std::shared_ptr<State> state_;
 };

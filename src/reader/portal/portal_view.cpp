@@ -1,24 +1,29 @@
 #include "portal/portal_view.h"
 
 #include "net/service_config.h"
+#include "platform/logging.h"
 #include "portal/portal_bridge.h"
 
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QStandardPaths>
+#include <QSslError>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
     connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
-        // Only a chain that verifies for this host against the trusted CAs gets through.
-        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+        // Only a chain that verifies for this host against the trusted CAs gets through. The web
+        // engine logs its own complaint either way; a refusal is logged here with the reason.
+        const QList<QSslError> errors = QSslCertificate::verify(error.certificateChain(), error.url().host());
+        if (errors.isEmpty()) {
             error.acceptCertificate();
-        else
-            error.rejectCertificate();
+            return;
+        }
+        qCWarning(lcPortal) << "certificate refused for" << error.url().host() << ":"
+                            << errors.first().errorString();
+        error.rejectCertificate();
     });
 }
 
@@ -47,10 +52,6 @@ void PortalPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
         bridge_->Chromium1ConsoleMessage(url(), message);
 }
 
-QString PortalView::cacheFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/miravesta/cache");
-}
-
 void PortalView::trustServiceCa() {
     // Each CA file is added once; a later file (another service run) is trusted beside it.
     static QStringList added;
@@ -69,11 +70,12 @@ void PortalView::trustServiceCa() {
 PortalView::PortalView(QWidget* parent) : QWebEngineView(parent) {
     setObjectName(QStringLiteral("Chromium1"));
     trustServiceCa();
-    const QString cache = cacheFolder();
-    QDir().mkpath(cache);
-    profile_ = new QWebEngineProfile(QStringLiteral("miravesta"), this);
-    profile_->setCachePath(cache);
-    profile_->setPersistentStoragePath(cache);
+    // Off the record: the saved user's sign-in address carries the password, so the portal's cache,
+    // cookies, storage and visited links stay in memory and end with the view. Every start signs
+    // the saved user in again, so the portal loses nothing it needs.
+    profile_ = new QWebEngineProfile(this);
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     page_ = new PortalPage(profile_, this);
     setPage(page_);
     setContextMenuPolicy(Qt::NoContextMenu);

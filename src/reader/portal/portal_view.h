@@ -28,8 +28,8 @@ private:
     PortalBridge* bridge_ = nullptr;
 };
 
-// The embedded browser of the portal area (Chromium1). Its profile keeps the browser's cache
-// under the user's cache folder.
+// The embedded browser of the portal area (Chromium1). Its profile is off the record: nothing the
+// browser sees reaches the disk.
 class PortalView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -38,9 +38,6 @@ public:
 
     PortalPage* portalPage() const { return page_; }
     void setBridge(PortalBridge* bridge) { page_->setBridge(bridge); }
-
-    // Where the browser keeps its cache and storage: <XDG cache>/miravesta/cache.
-    static QString cacheFolder();
 
     // Adds the CA named by MIRAVESTA_CA_FILE to the trust the portal's certificates are checked
     // against; called before the first page loads and by every new view.
