@@ -55,7 +55,7 @@ TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTables) {
                              "font_color,font_name,font_size,font_style,p_left,p_top,p_right,p_bottom"));
 }
 
-TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
+TEST(Startup, LaterStartAddsMissingTablesAndKeepsRows) {
     testsupport::TempHome home;
     QString dbFile;
     {
@@ -72,12 +72,30 @@ TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
     makeFoldersStep(ctx);
     deviceIdStep(ctx);
     databaseStep(ctx);
-    const QStringList t = tables(ctx.UniCon);
-    EXPECT_FALSE(t.contains(QStringLiteral("user")));
-    EXPECT_EQ(t.size(), 5);
+    // The user table too: without it every sign-in would fail.
+    EXPECT_EQ(tables(ctx.UniCon).size(), 6);
     Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 3);
+}
+
+// A first start killed after the file was made and before its tables were.
+TEST(Startup, AnEmptyDatabaseFileHealsAndTakesASignIn) {
+    testsupport::TempHome home;
+    {
+        ReaderContext ctx;
+        makeFoldersStep(ctx);
+        deviceIdStep(ctx);
+        QFile empty(ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    ReaderContext ctx;
+    makeFoldersStep(ctx);
+    deviceIdStep(ctx);
+    databaseStep(ctx);
+    EXPECT_EQ(tables(ctx.UniCon).size(), 6);
+    EXPECT_NO_THROW(
+        ctx.UniCon.exec(QStringLiteral("INSERT INTO user(id_user,username) VALUES(1201,'demo');")));
 }
 
 TEST(Startup, DatabaseStepFailsWhenTheDataFolderIsMissing) {

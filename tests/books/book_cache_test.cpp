@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = Database::open(dir.filePath(QStringLiteral("jqv.db")));
-        schema::create(db, true);
+        schema::create(db);
         content = dir.filePath(QStringLiteral("Content"));
         ASSERT_TRUE(QDir().mkpath(content));
     }

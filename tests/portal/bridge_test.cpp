@@ -42,7 +42,7 @@ public:
         ctx.prompts = &prompts;
         ctx.passwords = &passwords;
         ctx.UniCon = Database::open(dir.filePath(QStringLiteral("db")));
-        schema::create(ctx.UniCon, true);
+        schema::create(ctx.UniCon);
         ctx.UniCon.exec(QStringLiteral("INSERT INTO user(id_user,username,pwd,logged,level) VALUES(5,'old','','1','1');"));
         passwords.stored[QStringLiteral("5")] = QStringLiteral("oldpw");
         ctx.user = SignedInUser{QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("5"), QStringLiteral("1")};

@@ -14,7 +14,7 @@ namespace {
 
 class UserStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { schema::create(db, true); }
+    void SetUp() override { schema::create(db); }
 
     int rows() {
         Statement q = db.prepare(QStringLiteral("SELECT count(*) FROM user"));
@@ -82,7 +82,8 @@ TEST_F(UserStoreTest, WithoutKeyringThePasswordIsNotFoundLater) {
 TEST(UserStoreNoTable, LoadIsFalseAndSaveShowsE008) {
     QTemporaryDir dir;
     Database db = Database::open(dir.filePath(QStringLiteral("db")));
-    schema::create(db, false);
+    schema::create(db);
+    db.exec(QStringLiteral("DROP TABLE user;"));
     MemoryPasswords passwords;
     ScriptedPrompts prompts;
     SignedInUser loaded;

@@ -1,11 +1,12 @@
 #include "app/reader_context.h"
+#include "portal/portal_view.h"
 #include "service/endpoints.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
+#include "support/nested_json.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
-#include "portal/portal_view.h"
 #include "ui/form_main.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace testsupport;
 
@@ -81,21 +84,39 @@ TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
     EXPECT_TRUE(ctx.UniCon.isOpen());
 }
 
-// The answer is not JSON: E002 before any folder is made; the window still closes, and the splash
-// does not stay open behind it.
-TEST_F(FormMainStartup, HtmlAnswerStopsStartUpWithE002) {
+// An update answer that is not JSON (a captive portal's page, an answer nested without end) is a
+// failed check: the user is told and the reader starts all the same, with its database.
+struct UnusableUpdateAnswer {
+    const char* name;
+    QString body;
+};
+void PrintTo(const UnusableUpdateAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FormMainUnusableUpdate : public FormMainStartup,
+                               public ::testing::WithParamInterface<UnusableUpdateAnswer> {};
+
+TEST_P(FormMainUnusableUpdate, WarnsAndStartUpGoesOn) {
     splash.show();
-    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}});
+    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", GetParam().body}});
     auto w = start();
-    EXPECT_EQ(prompts.lines(),
-              QStringList{QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
-    EXPECT_TRUE(w->startupFailed());
-    EXPECT_FALSE(QDir(baseFolder()).exists());
-    EXPECT_FALSE(ctx.UniCon.isOpen());
+    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
+    EXPECT_FALSE(w->startupFailed());
+    EXPECT_TRUE(QDir(baseFolder()).exists());
+    EXPECT_TRUE(ctx.UniCon.isOpen());
     EXPECT_FALSE(splash.isVisible());
     w->show();
     EXPECT_TRUE(w->close());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FormMainUnusableUpdate,
+    ::testing::Values(
+        UnusableUpdateAnswer{"CaptivePortalPage", QStringLiteral("<html>Sign in to the network</html>")},
+        UnusableUpdateAnswer{"NestedWithoutEnd",
+                             QStringLiteral("{\"code\":%1}").arg(testsupport::nestedArrays(70000))}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
     const QString link = service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe");
