@@ -42,6 +42,9 @@ struct FailureCase {
     const char* name;
     QJsonObject script;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PostRequestFailures : public PostRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -62,8 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"EmptyBody", {{"status", 200}, {"body", ""}}},
                       FailureCase{"NotFound", {{"status", 404}, {"body", "{\"code\":\"100\"}"}}},
                       FailureCase{"ServerError", {{"status", 500}, {"body", "oops"}}},
-                      FailureCase{"Dropped", {{"drop", true}}}),
+                      FailureCase{"Dropped", {{"drop", true}}},
+                      // An answer over the cap fails like a broken connection, announced or not.
+                      FailureCase{"LargerThanTheCap", {{"body", QString(net::kMaxAnswerBytes + 1, u'x')}}},
+                      FailureCase{"LargerThanTheCapChunked",
+                                  {{"body", QString(net::kMaxAnswerBytes + 1, u'x')}, {"chunked", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PostRequestTest, AnAnswerAtTheCapIsRead) {
+    const QString body(net::kMaxAnswerBytes, u'x');
+    service.script(endpoints::kUpdateCheck, {{"body", body}, {"chunked", true}});
+    EXPECT_EQ(postUpdateCheck(QStringLiteral("[Error Checking Update]")).size(), body.size());
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+// A server that offers HTTP/2 is still spoken to in HTTP/1.1.
+TEST(PostRequestHttp11, WhereTheServerOffersHttp2) {
+    LocalService http2({}, {QStringLiteral("--offer-http2")});
+    ASSERT_TRUE(http2.isRunning());
+    http2.exportEnvironment();
+    ScriptedPrompts prompts;
+    net::HttpRequest r = net::HttpRequest::form(http2.url(endpoints::kUpdateCheck));
+    r.addField(QStringLiteral("kode"), QStringLiteral("MIRAVESTA"));
+    EXPECT_TRUE(
+        PostRequest(r, QStringLiteral("[Error Checking Update]"), prompts).contains(QLatin1String("code")));
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
 
 TEST_F(PostRequestTest, UnreachableServiceShowsTheErrorText) {
     QTcpServer closed;

@@ -26,10 +26,10 @@ QJsonObject ServiceAnswer::json() const {
     return QJsonDocument::fromJson(body).object();
 }
 
-LocalService::LocalService(const QString& binDir) {
+LocalService::LocalService(const QString& binDir, const QStringList& extraArguments) {
     const QString dir = binDir.isEmpty() ? QStringLiteral(MV_BIN_DIR) : binDir;
     process_.setProgram(dir + QStringLiteral("/mvservice"));
-    process_.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10000)) {
@@ -102,6 +102,7 @@ ServiceAnswer LocalService::transfer(const QByteArray& method, const QString& pa
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_slist* list = nullptr;
     for (const QByteArray& h : headers)
         list = curl_slist_append(list, h.constData());

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ struct ServiceAnswer {
 // the child with its own CA, whatever MIRAVESTA_CA_FILE says; failures are reported to GoogleTest.
 class LocalService {
 public:
-    explicit LocalService(const QString& binDir = QString());
+    // extraArguments go to mvservice as they are (for example "--offer-http2").
+    explicit LocalService(const QString& binDir = QString(), const QStringList& extraArguments = {});
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;

@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."),
                                     QStringLiteral("FILE"));
-    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt});
+    // Clients that don't ask for HTTP/1.1 then get HTTP/2, which this server can't speak: a test
+    // sees whether a client sticks to HTTP/1.1.
+    const QCommandLineOption http2Opt(QStringLiteral("offer-http2"),
+                                      QStringLiteral("Offer HTTP/2 before HTTP/1.1 in the TLS handshake."));
+    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt, http2Opt});
     cli.process(app);
 
     bool portOk = false;
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (cli.isSet(http2Opt))
+        tls.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
 
     QString caPath = cli.value(caOutOpt);
     if (caPath.isEmpty()) {
