@@ -53,6 +53,7 @@ struct DownloaderAccess {
         qint64 announced = -2;      // -1: no length announced; -2: not read yet
         qint64 lastReportNs = 0;    // clock time of the last report
         qint64 lastReportBytes = 0; // bytes at the last report
+        qint64 flushedBytes = 0;    // bytes whose write-back to disk has been started
         int writeErrno = 0;
     };
     static void run(Downloader* owner, Downloader::Shared* shared, QByteArray url, QString target);
@@ -68,6 +69,10 @@ namespace {
 // would be thousands for a book, so reports are spaced out. The last one is always sent.
 constexpr qint64 kReportIntervalNs = 50'000'000;
 constexpr qint64 kReportPercent = 1;
+
+// The file is written back to disk while it arrives, a few megabytes at a time, so the final
+// fsync (a book must be on disk before it is opened) has little left to wait for.
+constexpr qint64 kWriteBackBytes = 8 * 1024 * 1024;
 
 qint64 announcedLength(CURL* curl) {
     curl_off_t length = -1;
@@ -127,6 +132,11 @@ size_t DownloaderAccess::write(char* data, size_t size, size_t count, void* user
         done += size_t(n);
     }
     t.received += qint64(bytes);
+    if (t.received - t.flushedBytes >= kWriteBackBytes) {
+        // Starts the write-back without waiting for it; a failure here only means the final fsync waits.
+        ::sync_file_range(t.fd, t.flushedBytes, t.received - t.flushedBytes, SYNC_FILE_RANGE_WRITE);
+        t.flushedBytes = t.received;
+    }
     maybeReport(t);
     return bytes;
 }
@@ -159,6 +169,8 @@ void DownloaderAccess::run(Downloader* owner, Downloader::Shared* shared, QByteA
             curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, &DownloaderAccess::xferinfo);
             curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
             curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+            // Larger reads than curl's 16 KB default: fewer callbacks and writes per book.
+            curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, 128L * 1024L);
             rc = curl_easy_perform(t.curl);
         }
         // The bytes on the wire (before any decoding), to hold against the announced length.
