@@ -31,7 +31,7 @@ struct Fixture {
     int lastWritten = 0;
 
     Fixture() : db(Database::open(dir.filePath(QStringLiteral("reader.db")))) {
-        schema::create(db, true);
+        schema::create(db);
         sqlite3_commit_hook(
             db.handle(), [](void* self) { return ++static_cast<Fixture*>(self)->commits, 0; }, this);
 

@@ -95,7 +95,7 @@ BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
     QFile::remove(dbFile);
     {
         Database db = Database::open(dbFile);
-        schema::create(db, true);
+        schema::create(db);
     }
     std::atomic<bool> building{true};
     double longestWait = 0;

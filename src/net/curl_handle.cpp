@@ -79,6 +79,8 @@ CurlHandle makeCurlHandle(const QByteArray& url, TransferKind kind) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    // HTTP/1.1, as the service has always been spoken to, even where the server offers HTTP/2.
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts().connectSeconds);
     // Each request on a new connection, as the service has always been spoken to.
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);

@@ -27,12 +27,14 @@ void globalInit();
 // the extra CA of MIRAVESTA_CA_FILE trusted beside the system's, time-outs by kind.
 CurlHandle makeCurlHandle(const QByteArray& url, TransferKind kind);
 
-// Time-outs, exposed so tests and the downloader agree with the handle.
+// Time-outs, exposed so tests and the downloader agree with the handle. A download slower than
+// lowSpeedBytesPerSecond for lowSpeedSeconds fails: a trickling server must not hold the
+// download window (and every other book request) forever. Tests lower the floor's time.
 struct Timeouts {
     long connectSeconds = 15;
     long postTotalSeconds = 30;
-    long lowSpeedBytesPerSecond = 1;
-    long lowSpeedSeconds = 30;
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 60;
 };
 Timeouts& timeouts();
 

@@ -1,6 +1,7 @@
 #include "net/downloader.h"
 
 #include "net/curl_handle.h"
+#include "net/net_log.h"
 
 #include <QFile>
 #include <QMutex>
@@ -49,25 +50,51 @@ struct DownloaderAccess {
         CURL* curl = nullptr;
         int fd = -1;
         qint64 received = 0;
+        qint64 announced = -2;      // -1: no length announced; -2: not read yet
+        qint64 lastReportNs = 0;    // clock time of the last report
+        qint64 lastReportBytes = 0; // bytes at the last report
+        qint64 flushedBytes = 0;    // bytes whose write-back to disk has been started
         int writeErrno = 0;
     };
     static void run(Downloader* owner, Downloader::Shared* shared, QByteArray url, QString target);
-    static void report(Transfer& t);
+    static void report(Transfer& t, qint64 nowNs);
+    static void maybeReport(Transfer& t);
     static size_t write(char* data, size_t size, size_t count, void* user);
     static int xferinfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
+namespace {
+
+// A progress report costs a lock and a queued call on the owner's thread; a 16 KB block at a time
+// would be thousands for a book, so reports are spaced out. The last one is always sent.
+constexpr qint64 kReportIntervalNs = 50'000'000;
+constexpr qint64 kReportPercent = 1;
+
+// The file is written back to disk while it arrives, a few megabytes at a time, so the final
+// fsync (a book must be on disk before it is opened) has little left to wait for.
+constexpr qint64 kWriteBackBytes = 8 * 1024 * 1024;
+
+qint64 announcedLength(CURL* curl) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return -1;
+    return qint64(length);
+}
+
+} // namespace
+
 // The latest figures are kept and at most one delivery is queued at a time, so a fast transfer
 // cannot flood the owner's event queue.
-void DownloaderAccess::report(Transfer& t) {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
-        length = -1;
-    const double seconds = double(t.shared->clock.nsecsElapsed()) / 1e9;
+void DownloaderAccess::report(Transfer& t, qint64 nowNs) {
+    if (t.announced == -2)
+        t.announced = announcedLength(t.curl);
+    t.lastReportNs = nowNs;
+    t.lastReportBytes = t.received;
+    const double seconds = double(nowNs) / 1e9;
     bool post = false;
     {
         QMutexLocker lock(&t.shared->mutex);
-        t.shared->latest = DownloadProgress{t.received, length >= 0 ? qint64(length) : -1,
+        t.shared->latest = DownloadProgress{t.received, t.announced,
                                             seconds > 0 ? double(t.received) / seconds : 0.0, seconds};
         if (!t.shared->progressPending)
             post = t.shared->progressPending = true;
@@ -76,9 +103,21 @@ void DownloaderAccess::report(Transfer& t) {
         QMetaObject::invokeMethod(t.owner, &Downloader::deliverProgress, Qt::QueuedConnection);
 }
 
+// At most one report per interval, and with a known length only after another percent of it.
+void DownloaderAccess::maybeReport(Transfer& t) {
+    const qint64 now = t.shared->clock.nsecsElapsed();
+    if (now - t.lastReportNs < kReportIntervalNs)
+        return;
+    if (t.announced == -2)
+        t.announced = announcedLength(t.curl);
+    if (t.announced > 0 && (t.received - t.lastReportBytes) * 100 < t.announced * kReportPercent)
+        return;
+    report(t, now);
+}
+
 size_t DownloaderAccess::write(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
-    if (t.shared->stopRequested.load())
+    if (t.shared->stopRequested.load(std::memory_order_relaxed))
         return 0;
     const size_t bytes = size * count;
     size_t done = 0;
@@ -93,7 +132,12 @@ size_t DownloaderAccess::write(char* data, size_t size, size_t count, void* user
         done += size_t(n);
     }
     t.received += qint64(bytes);
-    report(t);
+    if (t.received - t.flushedBytes >= kWriteBackBytes) {
+        // Starts the write-back without waiting for it; a failure here only means the final fsync waits.
+        ::sync_file_range(t.fd, t.flushedBytes, t.received - t.flushedBytes, SYNC_FILE_RANGE_WRITE);
+        t.flushedBytes = t.received;
+    }
+    maybeReport(t);
     return bytes;
 }
 
@@ -107,6 +151,7 @@ void DownloaderAccess::run(Downloader* owner, Downloader::Shared* shared, QByteA
     Transfer t{owner, shared};
     QStringList errors;
     DownloadStatus status = DownloadStatus::Failed;
+    const QString address = QString::fromUtf8(url);
 
     t.fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (t.fd < 0) {
@@ -124,25 +169,49 @@ void DownloaderAccess::run(Downloader* owner, Downloader::Shared* shared, QByteA
             curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, &DownloaderAccess::xferinfo);
             curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
             curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+            // Larger reads than curl's 16 KB default: fewer callbacks and writes per book.
+            curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, 128L * 1024L);
             rc = curl_easy_perform(t.curl);
         }
+        // The bytes on the wire (before any decoding), to hold against the announced length.
+        curl_off_t wireBytes = 0;
+        if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_SIZE_DOWNLOAD_T, &wireBytes) != CURLE_OK)
+            wireBytes = 0;
+        const qint64 announced = t.curl ? announcedLength(t.curl) : -1;
+        curl_off_t connectedAt = 0;
+        if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_PRETRANSFER_TIME_T, &connectedAt) != CURLE_OK)
+            connectedAt = 0;
         if (shared->stopRequested.load()) {
             status = DownloadStatus::Stopped;
+        } else if (rc == CURLE_OPERATION_TIMEDOUT && connectedAt > 0) {
+            // Connected, then the server sent too little for too long.
+            errors << QStringLiteral("Cannot download %1: the transfer was slower than %2 bytes per second "
+                                     "for %3 seconds")
+                          .arg(address)
+                          .arg(timeouts().lowSpeedBytesPerSecond)
+                          .arg(timeouts().lowSpeedSeconds);
         } else if (rc != CURLE_OK) {
-            QString why = t.writeErrno ? QStringLiteral("Cannot write %1: %2").arg(partName, systemError(t.writeErrno))
+            QString why = t.writeErrno
+                              ? QStringLiteral("Cannot write %1: %2").arg(partName, systemError(t.writeErrno))
                           : message[0] ? QString::fromUtf8(message)
-                                        : QString::fromUtf8(curl_easy_strerror(rc));
-            errors << QStringLiteral("Cannot download %1: %2").arg(QString::fromUtf8(url), why);
+                                       : QString::fromUtf8(curl_easy_strerror(rc));
+            errors << QStringLiteral("Cannot download %1: %2").arg(address, why);
         } else if (t.received == 0) {
             status = DownloadStatus::Warnings;
-            errors << QStringLiteral("The server sent no data for %1").arg(QString::fromUtf8(url));
+            errors << QStringLiteral("The server sent no data for %1").arg(address);
+        } else if (announced >= 0 && qint64(wireBytes) != announced) {
+            errors << QStringLiteral("Cannot download %1: %2 of the announced %3 bytes arrived")
+                          .arg(address)
+                          .arg(qint64(wireBytes))
+                          .arg(announced);
         } else if (::fsync(t.fd) != 0) {
+            // The file must be on disk before it is opened or run.
             errors << QStringLiteral("Cannot write %1: %2").arg(partName, systemError(errno));
         } else {
             status = DownloadStatus::Success;
         }
         if (t.curl)
-            report(t);
+            report(t, shared->clock.nsecsElapsed());
         ::close(t.fd);
         // rename() replaces a link at the target instead of writing through it.
         if (status == DownloadStatus::Success &&
@@ -155,7 +224,10 @@ void DownloaderAccess::run(Downloader* owner, Downloader::Shared* shared, QByteA
     }
     if (status == DownloadStatus::Stopped)
         errors.clear();
-    QMetaObject::invokeMethod(owner, [owner, status, errors] { owner->finish(status, errors); }, Qt::QueuedConnection);
+    if (!errors.isEmpty())
+        qCWarning(lcNet).noquote() << "download failed:" << errors.join(QLatin1String("; "));
+    QMetaObject::invokeMethod(
+        owner, [owner, status, errors] { owner->finish(status, errors); }, Qt::QueuedConnection);
 }
 
 Downloader::Downloader(QObject* parent) : QObject(parent) {

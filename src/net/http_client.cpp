@@ -1,14 +1,26 @@
 #include "net/http_client.h"
 
 #include "net/curl_handle.h"
+#include "net/net_log.h"
 
 namespace net {
 
 namespace {
 
+struct Answer {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* answer = static_cast<Answer*>(user);
+    const size_t bytes = size * count;
+    if (answer->body.size() + qint64(bytes) > kMaxAnswerBytes) {
+        answer->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    answer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
 }
 
 } // namespace
@@ -45,15 +57,22 @@ HttpResult post(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    QByteArray answer;
+    Answer answer;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    // An announced length over the cap is refused before any of the body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    if (answer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+        qCWarning(lcNet).noquote() << "post to" << request.url.path() << "refused:" << result.error;
+        return result;
+    }
     if (rc != CURLE_OK) {
         result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
         return result;
@@ -63,7 +82,7 @@ HttpResult post(const HttpRequest& request) {
         return result;
     }
     result.ok = true;
-    result.body = QString::fromUtf8(answer);
+    result.body = QString::fromUtf8(answer.body);
     return result;
 }
 

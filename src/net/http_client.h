@@ -36,8 +36,13 @@ struct HttpResult {
 // Form fields encoded as application/x-www-form-urlencoded, in order.
 QByteArray encodeForm(const std::vector<std::pair<QString, QString>>& fields);
 
+// The largest answer a service post takes. Every answer the reader reads is a few kilobytes; a
+// larger one would only cost memory and time, so it fails like a broken connection.
+inline constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+
 // Posts on a handle of its own; safe to call from any thread, never throws.
-// A status of 400 or more is a failure, as the service's clients have always treated it.
+// A status of 400 or more is a failure, as the service's clients have always treated it, and so
+// is an answer longer than kMaxAnswerBytes.
 HttpResult post(const HttpRequest& request);
 
 } // namespace net

@@ -1,6 +1,8 @@
 #include "net/curl_handle.h"
-#include "updater/form1.h"
 #include "updater/ports.h"
+#include "updater/termination_signals.h"
+#include "updater/updater_log.h"
+#include "updater/updater_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,10 +10,26 @@
 int main(int argc, char** argv) {
     net::globalInit();
     QApplication app(argc, argv);
-    updater::QtUpdaterPrompts prompts;
-    updater::DesktopFileOpener opener;
-    updater::Form1 form(app.arguments().mid(1), prompts, opener, QDir::tempPath());
-    QObject::connect(&form, &updater::Form1::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    form.show();
-    return app.exec();
+    int endedBy = 0;
+    int result = 0;
+    {
+        updater::TerminationSignals termination;
+        updater::QtUpdaterPrompts prompts;
+        updater::DesktopFileOpener opener;
+        updater::UpdaterWindow window(app.arguments().mid(1), prompts, opener, QDir::tempPath());
+        QObject::connect(&window, &updater::UpdaterWindow::quitRequested, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&termination, &updater::TerminationSignals::received, &window,
+                         [&](int signalNumber) {
+                             qCInfo(lcUpdater) << "ending on signal" << signalNumber;
+                             endedBy = signalNumber;
+                             window.abandon();
+                             QCoreApplication::exit(128 + signalNumber);
+                         });
+        window.show();
+        result = app.exec();
+    } // the window's end removes the part file, the installer and the folder of an abandoned run
+    if (endedBy != 0)
+        updater::TerminationSignals::endBy(endedBy);
+    return result;
 }

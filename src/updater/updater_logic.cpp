@@ -2,6 +2,7 @@
 
 #include "updater/private_folder.h"
 #include "updater/progress_line.h"
+#include "updater/updater_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ QString UpdaterLogic::installerPath() const {
 void UpdaterLogic::FormShow(const QStringList& arguments) {
     emit progressLineChanged(QString());
     DownloadSucceeded = false;
+    // Runs that were killed, and installers already opened, would otherwise pile up one per run.
+    removeStaleFolders(tempRoot_);
     // The reader hands over the address as its whole parameter text, so it is split here as the
     // reader's platform splits a command line.
     const QString address = firstParameter(arguments.join(QLatin1Char(' ')));
@@ -51,6 +54,7 @@ void UpdaterLogic::FormShow(const QStringList& arguments) {
     QString error;
     TempDir = makePrivateFolder(tempRoot_, &error);
     if (TempDir.isEmpty()) {
+        qCWarning(lcUpdater).noquote() << error;
         prompts_.show(error, QStringLiteral("Error Downloading"));
         return;
     }
@@ -69,6 +73,11 @@ void UpdaterLogic::clDownLoader1StatusChanged(net::DownloadStatus status, const 
         emit progressLineChanged(QString());
         return;
     }
+    if (status == net::DownloadStatus::Stopped)
+        qCInfo(lcUpdater) << "download stopped";
+    else
+        qCWarning(lcUpdater).noquote()
+            << "download ended without the installer:" << errors.join(QLatin1String("; "));
     // After the user agreed to cancel, the window is on its way out and asks nothing more.
     if (!closeConfirmed_) {
         switch (status) {
@@ -117,9 +126,21 @@ void UpdaterLogic::deleteInstaller() {
     QDir().rmdir(TempDir);
 }
 
+void UpdaterLogic::abandon() {
+    abandoned_ = true;
+    closeConfirmed_ = true;
+    if (Downloading)
+        downloader_.stop();
+}
+
 void UpdaterLogic::removeLeftovers() {
-    if (!DownloadSucceeded && !TempDir.isEmpty())
-        QDir().rmdir(TempDir);
+    if (TempDir.isEmpty() || (DownloadSucceeded && !abandoned_))
+        return;
+    const QString installer = installerPath();
+    if (QFileInfo::exists(installer) && !QFile::remove(installer))
+        qCWarning(lcUpdater) << "cannot remove" << installer;
+    if (QFileInfo::exists(TempDir) && !QDir().rmdir(TempDir))
+        qCWarning(lcUpdater) << "cannot remove" << TempDir;
 }
 
 } // namespace updater

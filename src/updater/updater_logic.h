@@ -36,7 +36,12 @@ public:
     void clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors);
     void clDownLoader1ProcessCompleted();
 
-    // After the window is gone and the downloader has finished: an unused private folder is removed.
+    // The process is being terminated: stop the download and ask nothing more; removeLeftovers()
+    // then removes the installer too.
+    void abandon();
+
+    // After the window is gone and the downloader has finished: the private folder is removed
+    // unless it holds an installer that was downloaded and opened.
     void removeLeftovers();
 
     bool downloading() const { return Downloading; }
@@ -60,6 +65,7 @@ private:
     bool Downloading = false;
     bool DownloadSucceeded = false;
     bool closeConfirmed_ = false;
+    bool abandoned_ = false;
 };
 
 } // namespace updater

@@ -12,7 +12,7 @@ namespace annottest {
 struct AnnotDb {
     QTemporaryDir dir;
     Database db;
-    AnnotDb() : db(Database::open(dir.filePath(QStringLiteral("reader.db")))) { schema::create(db, true); }
+    AnnotDb() : db(Database::open(dir.filePath(QStringLiteral("reader.db")))) { schema::create(db); }
 
     qint64 count(const QString& sql) {
         Statement st = db.prepare(sql);

@@ -1,5 +1,6 @@
 // The local list of downloaded books on a real SQLite file, with real files in a content folder.
 #include "books/book_cache.h"
+#include "books/book_file.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/scripted_prompts.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = Database::open(dir.filePath(QStringLiteral("jqv.db")));
-        schema::create(db, true);
+        schema::create(db);
         content = dir.filePath(QStringLiteral("Content"));
         ASSERT_TRUE(QDir().mkpath(content));
     }
@@ -121,6 +122,25 @@ TEST_F(BookCacheTest, PreparingADownloadRecordsTheBookAndRemovesAStalePartFile) 
     EXPECT_FALSE(QFileInfo(book(2) + QStringLiteral(".part")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
     EXPECT_TRUE(prompts.entries().empty());
+}
+
+// At start, every part file a killed download left goes, not only the one of a book asked for again.
+TEST_F(BookCacheTest, StrayPartFilesAreRemovedAndNothingElse) {
+    touch(book(1));
+    touch(book(1) + QStringLiteral(".part"));
+    touch(book(2) + QStringLiteral(".part"));
+    touch(content + QStringLiteral("/notes.partial"));
+    ASSERT_TRUE(QDir().mkpath(content + QStringLiteral("/folder.part")));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.pdf"));
+    touch(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, book(3) + QStringLiteral(".part")));
+
+    EXPECT_EQ(removeStrayPartFiles(content), 3);
+    EXPECT_EQ(QDir(content).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("buku-1.pdf"), QStringLiteral("folder.part"),
+                           QStringLiteral("notes.partial")}));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere)) << "a link is removed, not followed";
+    EXPECT_EQ(removeStrayPartFiles(dir.filePath(QStringLiteral("missing"))), 0);
 }
 
 } // namespace

@@ -350,6 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A book whose file is present opens while another downloads; the download then opens its own book.
+// A kept copy that no longer opens (a disk fault, a copy an older version kept after a cut
+// download) would block the book for ever: it is fetched again and opens.
+TEST_F(BookDownload, ADamagedKeptCopyIsFetchedAgainAndOpens) {
+    const QByteArray whole = servicePdf(QStringLiteral("buku-1001.pdf"));
+    putFile(QStringLiteral("buku-1001.pdf"), whole.left(whole.size() / 2));
+    BookCache(form->database()).enter(path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
+    service->reset();
+    read(QStringLiteral("1001"));
+    EXPECT_EQ(fetched(), QStringList{endpoints::kBookFolder + QStringLiteral("buku-1001.pdf")});
+    EXPECT_EQ(area->OpenBookCount(), 1);
+    EXPECT_EQ(cacheRows().size(), 1);
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
+
 TEST_F(BookDownload, EachRequestOpensTheBookItFetched) {
     slowDown({QStringLiteral("buku-1001.pdf")});
     putFile(QStringLiteral("buku-1002.pdf"), servicePdf(QStringLiteral("buku-1002.pdf")));

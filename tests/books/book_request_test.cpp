@@ -2,6 +2,7 @@
 #include "books/book_request.h"
 #include "service/endpoints.h"
 #include "support/local_service.h"
+#include "support/nested_json.h"
 #include "support/scripted_prompts.h"
 
 #include <QJsonArray>
@@ -111,11 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyAnswer", {{"body", ""}}, {kE009, kE010}},
         FailureCase{"NotJson", {{"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}}, {kE010}},
         FailureCase{"JsonButNotAnObject", {{"body", "[\"PC04000\"]"}}, {kE010}},
+        FailureCase{
+            "NestedWithoutEnd",
+            {{"body", QStringLiteral("{\"code\":\"PC04000\",\"nmfile\":\"buku-1001.pdf\",\"judul\":%1}")
+                          .arg(testsupport::nestedArrays(70000))}},
+            {kE010}},
         FailureCase{"OtherCodeWithMessage",
                     {{"body", R"({"code":"PC04001","msg":"Kuota baca habis","nmfile":"buku-1001.pdf"})"}},
                     {QStringLiteral("Perhatian: Kuota baca habis")}},
-        FailureCase{"CodeWithOtherCase", {{"body", R"({"code":"pc04000","msg":"Tidak"})"}}, {QStringLiteral("Perhatian: Tidak")}},
-        FailureCase{"MissingCode", {{"body", R"({"msg":"Tanpa kode","nmfile":"buku-1001.pdf"})"}},
+        FailureCase{"CodeWithOtherCase",
+                    {{"body", R"({"code":"pc04000","msg":"Tidak"})"}},
+                    {QStringLiteral("Perhatian: Tidak")}},
+        FailureCase{"MissingCode",
+                    {{"body", R"({"msg":"Tanpa kode","nmfile":"buku-1001.pdf"})"}},
                     {QStringLiteral("Perhatian: Tanpa kode")}},
         FailureCase{"MissingMessage", {{"body", R"({"code":"PC04404"})"}}, {QStringLiteral("Perhatian: ")}}),
     [](const auto& info) { return std::string(info.param.name); });

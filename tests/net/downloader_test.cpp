@@ -181,6 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyBody", R"({"status": 200, "body": ""})", DownloadStatus::Warnings, "no data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Reports are spaced out in time, but a download that ends between two of them still reports
+// its last figures before its status.
+TEST_F(DownloaderTest, ADownloadFasterThanOneReportStillReportsItsLastProgress) {
+    ASSERT_TRUE(service->script(kInstaller, {{QStringLiteral("body"), QStringLiteral("tiny")}}));
+    net::Downloader d;
+    Outcome out;
+    record(d, out);
+    ASSERT_TRUE(d.start(service->url(kInstaller), target));
+    ASSERT_TRUE(waitForCompletion(out));
+    expectOrder(out);
+    EXPECT_EQ(out.status, DownloadStatus::Success);
+    ASSERT_FALSE(out.progress.empty());
+    EXPECT_EQ(out.progress.back().received, 4);
+    EXPECT_EQ(out.progress.back().total, 4);
+}
+
 TEST_F(DownloaderTest, StopEndsAsStoppedAndLeavesNoFile) {
     ASSERT_TRUE(service->script(kInstaller, {{QStringLiteral("bytesPerSecond"), 20000}}));
     net::Downloader d;

@@ -43,7 +43,7 @@ public:
     BridgeFixture() {
         qputenv("MIRAVESTA_SERVICE_URL", kService);
         UniCon = Database::open(dir.filePath(QStringLiteral("db")));
-        schema::create(UniCon, true);
+        schema::create(UniCon);
         UniCon.exec(QStringLiteral(
             "INSERT INTO user(id_user,username,pwd,logged,level) VALUES(5,'old','','1','1');"));
         passwords.stored[QStringLiteral("5")] = QStringLiteral("oldpw");

@@ -1,6 +1,7 @@
 #include "reading/last_page.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "support/nested_json.h"
 #include "support/scripted_prompts.h"
 
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = Database::open(dir.filePath(QStringLiteral("db")));
-        schema::create(db, true);
+        schema::create(db);
     }
     QList<QStringList> rows() {
         QList<QStringList> out;
@@ -49,7 +50,7 @@ TEST_F(BookmarkTest, UnusableTableShowsTheErrorAndWritesNothing) {
 
 struct AnswerCase {
     const char* name;
-    const char* answer;
+    QString answer;
     int page;
 };
 
@@ -60,16 +61,19 @@ void PrintTo(const AnswerCase& c, std::ostream* os) {
 class LastPageAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(LastPageAnswer, NamesThePageOrNothing) {
-    EXPECT_EQ(lastpage::pageFromAnswer(QString::fromUtf8(GetParam().answer)), GetParam().page);
+    EXPECT_EQ(lastpage::pageFromAnswer(GetParam().answer), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, LastPageAnswer,
-    ::testing::Values(AnswerCase{"Number", R"({"code":"200","page":12})", 12},
-                      AnswerCase{"TextHoldingANumber", R"({"page":"12"})", 12},
-                      AnswerCase{"FirstPage", R"({"page":0})", 0}, AnswerCase{"Missing", R"({"code":"200"})", 0},
-                      AnswerCase{"Null", R"({"page":null})", 0}, AnswerCase{"Letters", R"({"page":"dua"})", 0},
-                      AnswerCase{"NotJson", "<html>502</html>", 0}, AnswerCase{"Empty", "", 0}),
+    ::testing::Values(
+        AnswerCase{"Number", R"({"code":"200","page":12})", 12},
+        AnswerCase{"TextHoldingANumber", R"({"page":"12"})", 12}, AnswerCase{"FirstPage", R"({"page":0})", 0},
+        AnswerCase{"Missing", R"({"code":"200"})", 0}, AnswerCase{"Null", R"({"page":null})", 0},
+        AnswerCase{"Letters", R"({"page":"dua"})", 0}, AnswerCase{"NotJson", "<html>502</html>", 0},
+        AnswerCase{"Empty", "", 0},
+        AnswerCase{"NestedWithoutEnd",
+                   QStringLiteral("{\"page\":3,\"x\":%1}").arg(testsupport::nestedArrays(70000)), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,7 +66,7 @@ struct PageDb {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("reader.db"));
     Database db;
-    PageDb() : db(Database::open(file)) { schema::create(db, true); }
+    PageDb() : db(Database::open(file)) { schema::create(db); }
 
     void addPage(qint64 book, int page, const QString& text) {
         db.prepare(QString::fromUtf8(pageindex::kInsertSql))

@@ -1,8 +1,10 @@
 #include "platform/prompts.h"
 #include "service/endpoints.h"
+#include "service/json_members.h"
 #include "service/post_request.h"
 #include "service/update_check.h"
 #include "support/local_service.h"
+#include "support/nested_json.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 
@@ -10,6 +12,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using testsupport::LocalService;
 using testsupport::RecordingStarter;
@@ -38,6 +42,9 @@ struct FailureCase {
     const char* name;
     QJsonObject script;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PostRequestFailures : public PostRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -58,8 +65,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"EmptyBody", {{"status", 200}, {"body", ""}}},
                       FailureCase{"NotFound", {{"status", 404}, {"body", "{\"code\":\"100\"}"}}},
                       FailureCase{"ServerError", {{"status", 500}, {"body", "oops"}}},
-                      FailureCase{"Dropped", {{"drop", true}}}),
+                      FailureCase{"Dropped", {{"drop", true}}},
+                      // An answer over the cap fails like a broken connection, announced or not.
+                      FailureCase{"LargerThanTheCap", {{"body", QString(net::kMaxAnswerBytes + 1, u'x')}}},
+                      FailureCase{"LargerThanTheCapChunked",
+                                  {{"body", QString(net::kMaxAnswerBytes + 1, u'x')}, {"chunked", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PostRequestTest, AnAnswerAtTheCapIsRead) {
+    const QString body(net::kMaxAnswerBytes, u'x');
+    service.script(endpoints::kUpdateCheck, {{"body", body}, {"chunked", true}});
+    EXPECT_EQ(postUpdateCheck(QStringLiteral("[Error Checking Update]")).size(), body.size());
+    EXPECT_TRUE(prompts.entries().empty());
+}
+
+// A server that offers HTTP/2 is still spoken to in HTTP/1.1.
+TEST(PostRequestHttp11, WhereTheServerOffersHttp2) {
+    LocalService http2({}, {QStringLiteral("--offer-http2")});
+    ASSERT_TRUE(http2.isRunning());
+    http2.exportEnvironment();
+    ScriptedPrompts prompts;
+    net::HttpRequest r = net::HttpRequest::form(http2.url(endpoints::kUpdateCheck));
+    r.addField(QStringLiteral("kode"), QStringLiteral("MIRAVESTA"));
+    EXPECT_TRUE(
+        PostRequest(r, QStringLiteral("[Error Checking Update]"), prompts).contains(QLatin1String("code")));
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
 
 TEST_F(PostRequestTest, UnreachableServiceShowsTheErrorText) {
     QTcpServer closed;
@@ -118,11 +149,50 @@ TEST_F(UpdateCheckTest, CancelAndOtherCodesStartNothing) {
     EXPECT_EQ(prompts.entries().size(), 1u);
 }
 
-TEST_F(UpdateCheckTest, HtmlPageWithStatus200IsAnError) {
+// An answer that is not a JSON object counts as a failed check, as an empty one does: the user is
+// told and start-up goes on.
+struct UnusableAnswer {
+    const char* name;
+    QString body;
+    const char* contentType;
+};
+void PrintTo(const UnusableAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpdateCheckUnusable : public UpdateCheckTest, public ::testing::WithParamInterface<UnusableAnswer> {};
+
+TEST_P(UpdateCheckUnusable, IsAFailedCheckAndStartUpGoesOn) {
     service.script(endpoints::kUpdateCheck,
-                   {{"status", 200}, {"body", "<html><body>Maintenance</body></html>"}, {"contentType", "text/html"}});
-    EXPECT_THROW(runUpdateCheck(prompts, starter), UpdateAnswerError);
-    EXPECT_TRUE(prompts.entries().empty());
+                   {{"status", 200}, {"body", GetParam().body}, {"contentType", GetParam().contentType}});
+    EXPECT_FALSE(runUpdateCheck(prompts, starter));
+    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
+    EXPECT_TRUE(starter.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UpdateCheckUnusable,
+    ::testing::Values(
+        UnusableAnswer{"CaptivePortalPage",
+                       QStringLiteral("<html><body>Sign in to the network</body></html>"), "text/html"},
+        UnusableAnswer{"JsonButNotAnObject", QStringLiteral("[\"100\"]"), "application/json"},
+        UnusableAnswer{"NestedWithoutEnd",
+                       QStringLiteral("{\"code\":%1}").arg(testsupport::nestedArrays(70000)),
+                       "application/json"},
+        UnusableAnswer{
+            "OneLevelTooDeep",
+            QStringLiteral("{\"code\":\"100\",\"msg\":%1}").arg(testsupport::nestedArrays(json::kMaxDepth)),
+            "application/json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCheckTest, AnAnswerAtTheNestingLimitIsRead) {
+    service.script(endpoints::kUpdateCheck,
+                   {{"status", 200},
+                    {"body", QStringLiteral("{\"code\":\"100\",\"msg\":%1,\"link\":\"https://x/\"}")
+                                 .arg(testsupport::nestedArrays(json::kMaxDepth - 1))}});
+    EXPECT_FALSE(runUpdateCheck(prompts, starter));
+    EXPECT_EQ(prompts.lines(),
+              QStringList{QStringLiteral("Confirm: ") + testsupport::nestedArrays(json::kMaxDepth - 1)});
 }
 
 } // namespace

@@ -13,7 +13,10 @@ protected:
 
 TEST_F(DatabaseTest, BindsPositionalParametersAsWrittenAndKeepsTypes) {
     db.exec(QStringLiteral("CREATE TABLE t(a INTEGER, b TEXT);"));
-    db.prepare(QStringLiteral("INSERT INTO t(a,b) VALUES(:0,:1)")).bind(0, QStringLiteral("42")).bind(1, QStringLiteral("x'); DROP TABLE t;--")).exec();
+    db.prepare(QStringLiteral("INSERT INTO t(a,b) VALUES(:0,:1)"))
+        .bind(0, QStringLiteral("42"))
+        .bind(1, QStringLiteral("x'); DROP TABLE t;--"))
+        .exec();
     Statement q = db.prepare(QStringLiteral("SELECT a, typeof(a), b FROM t WHERE b = :0"));
     q.bind(0, QStringLiteral("x'); DROP TABLE t;--"));
     ASSERT_TRUE(q.step());

@@ -67,7 +67,7 @@ TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTablesWithTheBuildMarker) 
                        "font_color,font_name,font_size,font_style,p_left,p_top,p_right,p_bottom"));
 }
 
-TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
+TEST(Startup, LaterStartAddsMissingTablesAndKeepsRows) {
     testsupport::TempHome home;
     QString dbFile;
     {
@@ -79,11 +79,24 @@ TEST(Startup, LaterStartAddsOnlyMissingTablesAndKeepsRows) {
     }
     Started ctx;
     const QStringList t = tables(ctx.UniCon);
-    EXPECT_FALSE(t.contains(QStringLiteral("user")));
-    EXPECT_EQ(t.size(), 6); // the five missing ones and the build marker
+    // The user table too: without it every sign-in would fail. And the index builds' marker.
+    EXPECT_EQ(t.size(), 7);
     Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 3);
+}
+
+// A first start killed after the file was made and before its tables were.
+TEST(Startup, AnEmptyDatabaseFileHealsAndTakesASignIn) {
+    testsupport::TempHome home;
+    {
+        QFile empty(localDatabaseFile(makeFolders().DataFolder, readDeviceId()));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    Started ctx;
+    EXPECT_EQ(tables(ctx.UniCon).size(), 7);
+    EXPECT_NO_THROW(
+        ctx.UniCon.exec(QStringLiteral("INSERT INTO user(id_user,username) VALUES(1201,'demo');")));
 }
 
 TEST(Startup, DatabaseStepFailsWhenTheDataFolderIsMissing) {

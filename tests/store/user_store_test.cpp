@@ -14,7 +14,7 @@ namespace {
 
 class UserStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { schema::create(db, true); }
+    void SetUp() override { schema::create(db); }
 
     int rows() {
         Statement q = db.prepare(QStringLiteral("SELECT count(*) FROM user"));
@@ -26,7 +26,8 @@ protected:
     Database db = Database::open(dir.filePath(QStringLiteral("db")));
     MemoryPasswords passwords;
     ScriptedPrompts prompts;
-    SignedInUser user{QStringLiteral("demo"), QStringLiteral("p&ss#1"), QStringLiteral("1201"), QStringLiteral("2")};
+    SignedInUser user{QStringLiteral("demo"), QStringLiteral("p&ss#1"), QStringLiteral("1201"),
+                      QStringLiteral("2")};
 };
 
 TEST_F(UserStoreTest, RoundTripKeepsThePasswordOutOfTheFile) {
@@ -82,12 +83,14 @@ TEST_F(UserStoreTest, WithoutKeyringThePasswordIsNotFoundLater) {
 TEST(UserStoreNoTable, LoadIsFalseAndSaveShowsE008) {
     QTemporaryDir dir;
     Database db = Database::open(dir.filePath(QStringLiteral("db")));
-    schema::create(db, false);
+    schema::create(db);
+    db.exec(QStringLiteral("DROP TABLE user;"));
     MemoryPasswords passwords;
     ScriptedPrompts prompts;
     SignedInUser loaded;
     EXPECT_FALSE(LoadSavedUser(db, passwords, loaded));
-    SaveSignedInUser(db, passwords, prompts, {QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("1"), QStringLiteral("1")});
+    SaveSignedInUser(db, passwords, prompts,
+                     {QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_EQ(prompts.entries().size(), 1u);
     EXPECT_EQ(prompts.entries()[0].text, QStringLiteral("[E008] - Terjadi Masalah"));
     EXPECT_TRUE(passwords.stored.empty());

@@ -102,6 +102,7 @@ ServiceAnswer LocalService::transfer(const QByteArray& method, const QString& pa
     curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_slist* list = nullptr;
     for (const QByteArray& h : headers)
         list = curl_slist_append(list, h.constData());

@@ -28,6 +28,7 @@ struct ServiceAnswer {
 // the child with its own CA, whatever MIRAVESTA_CA_FILE says; failures are reported to GoogleTest.
 class LocalService {
 public:
+    // extraArguments go to mvservice as they are (for example "--offer-http2").
     explicit LocalService(const QString& binDir = QString(), const QStringList& extraArguments = {});
     ~LocalService();
     LocalService(const LocalService&) = delete;

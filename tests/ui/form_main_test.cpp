@@ -2,6 +2,7 @@
 #include "service/endpoints.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
+#include "support/nested_json.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
@@ -16,6 +17,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace testsupport;
 
@@ -70,6 +73,18 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_FALSE(w->database().isOpen());
 }
 
+// A kill during a download leaves its part file; the next start removes it and keeps the books.
+TEST_F(FormMainStartup, StartUpRemovesPartFilesOfInterruptedDownloads) {
+    const QString content = baseFolder() + QStringLiteral("/MIRAVESTA/Content");
+    ASSERT_TRUE(QDir().mkpath(content));
+    for (const char* name : {"buku-1001.pdf.part", "buku-1002.pdf"}) {
+        QFile f(content + u'/' + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto w = start();
+    EXPECT_EQ(QDir(content).entryList(QDir::Files), QStringList{QStringLiteral("buku-1002.pdf")});
+}
+
 TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
     service.script(endpoints::kUpdateCheck, {{"drop", true}});
     auto w = start();
@@ -78,23 +93,39 @@ TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
     EXPECT_TRUE(w->database().isOpen());
 }
 
-// The answer is not JSON: E002 before any folder is made; the window still closes, and the splash
-// does not stay open behind it.
-TEST_F(FormMainStartup, HtmlAnswerStopsStartUpWithE002) {
+// An update answer that is not JSON (a captive portal's page, an answer nested without end) is a
+// failed check: the user is told and the reader starts all the same, with its database.
+struct UnusableUpdateAnswer {
+    const char* name;
+    QString body;
+};
+void PrintTo(const UnusableUpdateAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FormMainUnusableUpdate : public FormMainStartup,
+                               public ::testing::WithParamInterface<UnusableUpdateAnswer> {};
+
+TEST_P(FormMainUnusableUpdate, WarnsAndStartUpGoesOn) {
     splash.show();
-    service.script(endpoints::kUpdateCheck,
-                   {{"status", 200}, {"body", "<html>Maintenance</html>"}, {"contentType", "text/html"}});
+    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", GetParam().body}});
     auto w = start();
-    EXPECT_EQ(prompts.lines(),
-              QStringList{
-                  QStringLiteral("Error: [E002] - Error Running Application. Please Check Your Connection")});
-    EXPECT_TRUE(w->startupFailed());
-    EXPECT_FALSE(QDir(baseFolder()).exists());
-    EXPECT_FALSE(w->database().isOpen());
+    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
+    EXPECT_FALSE(w->startupFailed());
+    EXPECT_TRUE(QDir(baseFolder()).exists());
+    EXPECT_TRUE(w->database().isOpen());
     EXPECT_FALSE(splash.isVisible());
     w->show();
     EXPECT_TRUE(w->close());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FormMainUnusableUpdate,
+    ::testing::Values(
+        UnusableUpdateAnswer{"CaptivePortalPage", QStringLiteral("<html>Sign in to the network</html>")},
+        UnusableUpdateAnswer{"NestedWithoutEnd",
+                             QStringLiteral("{\"code\":%1}").arg(testsupport::nestedArrays(70000))}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
     const QString link = service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe");

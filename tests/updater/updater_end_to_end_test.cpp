@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -94,5 +96,72 @@ TEST(UpdaterEndToEnd, AcceptedOfferEndsWithTheInstallerOpenedAndTheUpdaterGone) 
     EXPECT_TRUE(bytes.readAll() == installer);
     EXPECT_EQ(QDir(file.absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{file.fileName()});
 }
+
+// The real program, stopped mid-download as a session's end or a user's Ctrl+C stops it, leaves
+// nothing in the temporary folder; one killed outright leaves its folder, which the next run removes.
+class UpdaterEnded : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.isRunning());
+        service.exportEnvironment();
+        ASSERT_TRUE(service.script(QStringLiteral("/pc/installer/install_selvor.exe"),
+                                   {{QStringLiteral("bytesPerSecond"), 20000}}));
+    }
+    void start(QProcess& updater, const QStringList& arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // else Qt makes one in TMPDIR
+        updater.setProcessEnvironment(env);
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.start(QStringLiteral(MV_BIN_DIR "/jqvupdater"), arguments);
+        ASSERT_TRUE(updater.waitForStarted(30000));
+    }
+    // Waits until the download has written into its part file.
+    bool downloading() {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& folder : entries())
+                    if (QFileInfo(temp.filePath(folder + QStringLiteral("/install_selvor.exe.part"))).size() >
+                        0)
+                        return true;
+                return false;
+            },
+            30000);
+    }
+    QStringList entries() const {
+        return QDir(temp.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    testsupport::LocalService service;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+};
+
+TEST_P(UpdaterEnded, BySignalLeavesNothingBehind) {
+    QProcess updater;
+    start(updater, {service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe")});
+    ASSERT_TRUE(downloading());
+    ASSERT_EQ(::kill(pid_t(updater.processId()), GetParam()), 0);
+    ASSERT_TRUE(updater.waitForFinished(30000));
+    if (GetParam() != SIGKILL) {
+        EXPECT_EQ(entries(), QStringList{});
+    } else {
+        // Nothing could clean up: the next run does, at its start.
+        EXPECT_EQ(entries().size(), 1);
+        QProcess next;
+        start(next, {});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return entries().isEmpty(); }, 30000))
+            << entries().join(u' ').toStdString();
+        next.terminate();
+        ASSERT_TRUE(next.waitForFinished(30000));
+        EXPECT_EQ(entries(), QStringList{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, UpdaterEnded, ::testing::Values(SIGTERM, SIGINT, SIGKILL), [](const auto& info) {
+        return std::string(info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Kill");
+    });
 
 } // namespace

@@ -1,9 +1,10 @@
 // The updater's logic with the real downloader against the local service; boxes and the
 // desktop's open action are fakes.
+#include "fakes.h"
 #include "net/downloader.h"
 #include "support/local_service.h"
+#include "updater/private_folder.h"
 #include "updater/updater_logic.h"
-#include "fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,6 +244,41 @@ TEST_F(UpdaterLogicTest, PlainHttpAddressIsRefusedWithAClearError) {
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_TRUE(logic.FormCloseQuery());
+}
+
+// At start, the folders earlier runs left go (a run killed mid-download, a run that opened its
+// installer); a folder a live run holds, links and other names stay.
+TEST_F(UpdaterLogicTest, StaleFoldersOfEarlierRunsGoAtStart) {
+    const QDir root(tempRoot.path());
+    const auto put = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    for (const auto& [folder, file] : {std::pair{"selvor-updater-Ab12Cd", "install_selvor.exe.part"},
+                                       std::pair{"selvor-updater-Ef34Gh", "install_selvor.exe"}}) {
+        ASSERT_TRUE(root.mkdir(QLatin1String(folder)));
+        put(root.filePath(QLatin1String(folder) + QLatin1Char('/') + QLatin1String(file)));
+    }
+    QString error;
+    const QString live = updater::makePrivateFolder(root.path(), &error); // as another running updater's
+    ASSERT_FALSE(live.isEmpty()) << error.toStdString();
+    put(live + QStringLiteral("/install_selvor.exe.part"));
+    QTemporaryDir elsewhere;
+    put(elsewhere.filePath(QStringLiteral("keep")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath(QStringLiteral("selvor-updater-link00"))));
+    ASSERT_TRUE(root.mkdir(QStringLiteral("other-folder")));
+
+    logic.FormShow({});
+    QStringList expected{QStringLiteral("other-folder"), QFileInfo(live).fileName(),
+                         QStringLiteral("selvor-updater-link00")};
+    expected.sort();
+    QStringList left = leftovers();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("/install_selvor.exe.part")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
+    EXPECT_TRUE(prompts.lines.isEmpty());
 }
 
 } // namespace

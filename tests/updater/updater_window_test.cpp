@@ -1,12 +1,14 @@
 // The updater's window on screen (Xvfb) with the real downloader and the local service.
+#include "fakes.h"
 #include "net/downloader.h"
 #include "support/local_service.h"
-#include "updater/form1.h"
 #include "updater/updater_logic.h"
-#include "fakes.h"
+#include "updater/updater_window.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -14,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::LocalService;
-using updater::Form1;
+using updater::UpdaterWindow;
 using updatertest::RecordingOpener;
 using updatertest::ScriptedPrompts;
 
@@ -28,6 +30,17 @@ void saveScreenshot(QWidget& w, const QString& name) {
         w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// The window's parts, reached by the names they have always had.
+QLabel* caption(UpdaterWindow& w) {
+    return w.findChild<QLabel*>(QStringLiteral("Label1"));
+}
+QProgressBar* bar(UpdaterWindow& w) {
+    return w.findChild<QProgressBar*>(QStringLiteral("clProgressBarDC1"));
+}
+QLabel* line(UpdaterWindow& w) {
+    return w.findChild<QLabel*>(QStringLiteral("Label2"));
+}
+
 QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -36,11 +49,13 @@ TEST(UpdaterWindow, WithoutParameterShowsAnEmptyWindowAndClosesWithoutAsking) {
     QTemporaryDir tempRoot;
     ScriptedPrompts prompts;
     RecordingOpener opener;
-    Form1 form({}, prompts, opener, tempRoot.path());
+    UpdaterWindow form({}, prompts, opener, tempRoot.path());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     saveScreenshot(form, QStringLiteral("updater_idle"));
 
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form1"));
+    ASSERT_TRUE(caption(form) && bar(form) && line(form));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Selvor Updater"));
     EXPECT_EQ(form.size(), QSize(521, 81));
     EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "not resizable";
@@ -48,9 +63,9 @@ TEST(UpdaterWindow, WithoutParameterShowsAnEmptyWindowAndClosesWithoutAsking) {
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 40) << "centred";
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Downloading Update"));
-    EXPECT_TRUE(form.Label2->text().isEmpty());
-    EXPECT_EQ(form.clProgressBarDC1->value(), 0);
+    EXPECT_EQ(caption(form)->text(), QStringLiteral("Downloading Update"));
+    EXPECT_TRUE(line(form)->text().isEmpty());
+    EXPECT_EQ(bar(form)->value(), 0);
 
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(prompts.lines.isEmpty());
@@ -67,14 +82,14 @@ TEST(UpdaterWindow, FollowsTheDownloadAndAsksBeforeClosing) {
     ScriptedPrompts prompts;
     RecordingOpener opener;
     {
-        Form1 form({service.url(kInstaller).toString()}, prompts, opener, tempRoot.path());
+        UpdaterWindow form({service.url(kInstaller).toString()}, prompts, opener, tempRoot.path());
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.clProgressBarDC1->value() > 0; }, 30000));
-        const QRegularExpression line(QStringLiteral(
-            "^[\\d,]+\\.\\d\\d of 384\\.\\d\\d Kb proceed, speed [\\d,]+\\.\\d\\d Kb/sec, elapsed \\d+\\.\\d\\d min, "
-            "remains \\d+\\.\\d\\d min$"));
-        EXPECT_TRUE(line.match(form.Label2->text()).hasMatch()) << form.Label2->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar(form)->value() > 0; }, 30000));
+        const QRegularExpression pattern(QStringLiteral("^[\\d,]+\\.\\d\\d of 384\\.\\d\\d Kb proceed, speed "
+                                                        "[\\d,]+\\.\\d\\d Kb/sec, elapsed \\d+\\.\\d\\d min, "
+                                                        "remains \\d+\\.\\d\\d min$"));
+        EXPECT_TRUE(pattern.match(line(form)->text()).hasMatch()) << line(form)->text().toStdString();
         saveScreenshot(form, QStringLiteral("updater_downloading"));
 
         prompts.answers = {false};

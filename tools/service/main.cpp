@@ -114,7 +114,11 @@ int main(int argc, char** argv) {
         QStringLiteral("state"),
         QStringLiteral("Keeps the last pages, annotations and open readings in this file across runs."),
         QStringLiteral("FILE"));
-    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt, stateOpt});
+    // Clients that don't ask for HTTP/1.1 then get HTTP/2, which this server can't speak: a test
+    // sees whether a client sticks to HTTP/1.1.
+    const QCommandLineOption http2Opt(QStringLiteral("offer-http2"),
+                                      QStringLiteral("Offer HTTP/2 before HTTP/1.1 in the TLS handshake."));
+    cli.addOptions({portOpt, caOutOpt, certOpt, keyOpt, stateOpt, http2Opt});
     cli.process(app);
 
     bool portOk = false;
@@ -157,6 +161,9 @@ int main(int argc, char** argv) {
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (cli.isSet(http2Opt))
+        tls.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
 
     QString caPath = cli.value(caOutOpt);
     if (caPath.isEmpty()) {

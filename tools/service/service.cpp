@@ -2,6 +2,7 @@
 
 #include "portal.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
@@ -410,6 +411,17 @@ QString Service::addScript(const QJsonObject& o) {
     const QJsonValue body = o.value(QStringLiteral("body"));
     if (body.isString())
         s.body = body.toString().toUtf8();
+    // Bytes that are not text (a cut PDF), or a file too large to send through the control API.
+    const QJsonValue base64 = o.value(QStringLiteral("bodyBase64"));
+    if (base64.isString())
+        s.body = QByteArray::fromBase64(base64.toString().toLatin1());
+    const QString file = o.value(QStringLiteral("bodyFile")).toString();
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read \"bodyFile\" %1: %2").arg(file, f.errorString());
+        s.body = f.readAll();
+    }
     s.contentType = o.value(QStringLiteral("contentType")).toString().toUtf8();
     const QJsonObject headers = o.value(QStringLiteral("headers")).toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)

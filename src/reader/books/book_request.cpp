@@ -6,8 +6,6 @@
 #include "service/json_members.h"
 #include "service/post_request.h"
 
-#include <QFile>
-
 net::HttpRequest bookRecordRequest(const QString& idkonten, const QString& userId, const QString& deviceId) {
     return net::HttpRequest::form(net::serviceUrl(endpoints::kBookRecord))
         .addField(QStringLiteral("idbuku"), idkonten)
@@ -87,15 +85,4 @@ QString bookPath(const QString& contentFolder, const QString& nmfile) {
 
 QUrl bookDownloadUrl(const QString& nmfile) {
     return net::serviceUrl(endpoints::kBookFolder + QString::fromLatin1(QUrl::toPercentEncoding(nmfile)));
-}
-
-bool isCompletePdf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("%PDF-"))
-        return false;
-    // The end marker may be followed by line ends and, in some writers, a little padding.
-    const qint64 tail = qMin<qint64>(f.size(), 1024);
-    if (!f.seek(f.size() - tail))
-        return false;
-    return f.read(tail).contains("%%EOF");
 }

@@ -47,10 +47,6 @@ QString bookPath(const QString& contentFolder, const QString& nmfile);
 // The book's address in the service's book folder, the name percent-encoded.
 QUrl bookDownloadUrl(const QString& nmfile);
 
-// True when the file starts as a PDF document and ends with its end marker: an answer without a
-// length that was cut off arrives as a "successful" download, and such a book must not be kept.
-bool isCompletePdf(const QString& path);
-
 // The texts the user sees on the way.
 namespace booktexts {
 inline const QString kReadingThisBook = QStringLiteral("Anda Sedang Membaca Buku Ini");

@@ -1,6 +1,7 @@
 #include "books/book_requests.h"
 
 #include "books/book_cache.h"
+#include "books/book_file.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "platform/folders.h"
@@ -9,6 +10,7 @@
 #include "service/post_request.h"
 #include "store/user_store.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 BookRequests::BookRequests(Prompts& prompts, Database& db, const SignedInUser& user, const Folders& folders,
@@ -55,8 +57,14 @@ void BookRequests::handleReadRequestDone(const ReadRequestState& state) {
 void BookRequests::openOrFetch(const PendingBook& book) {
     const QString path = bookPath(folders_.ContentFolder, book.nmfile);
     if (QFileInfo(path).isFile()) {
-        openBook(book, path);
-        return;
+        if (isReadableBook(path)) {
+            openBook(book, path);
+            return;
+        }
+        // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for ever:
+        // it goes, and the book is fetched again now.
+        qCWarning(lcBooks) << "the kept copy of book" << book.idbuku << "does not open; fetching it again";
+        QFile::remove(path);
     }
     // Overlapping requests: the window fetches one book at a time, and this one is not queued.
     if (download_.isBusy()) {

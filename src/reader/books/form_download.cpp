@@ -1,12 +1,15 @@
 #include "books/form_download.h"
 
+#include "books/book_file.h"
 #include "books/book_request.h"
+#include "platform/logging.h"
 #include "platform/prompts.h"
 #include "service/post_request.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -66,8 +69,18 @@ bool FormDownload::startDownload(const PendingBook& book, const QString& bookPat
         move(s->geometry().center() - rect().center());
     show();
     raise();
+    // The keyboard goes here so that Escape reaches the window at once.
+    activateWindow();
     clDownLoader1->start(bookDownloadUrl(book.nmfile), bookPath);
     return true;
+}
+
+void FormDownload::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && clDownLoader1->isBusy()) {
+        clDownLoader1->stop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) {
@@ -83,15 +96,19 @@ void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) 
 void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
     switch (status) {
     case net::DownloadStatus::Success:
-        if (fetch_ && isCompletePdf(fetch_->path)) {
+        // A server that closes early without announcing a length gives a "successful" transfer of
+        // part of a book; only a file the PDF library opens counts as the book.
+        if (fetch_ && isReadableBook(fetch_->path)) {
             fetch_->complete = true;
         } else if (fetch_) {
             QFile::remove(fetch_->path);
+            qCWarning(lcBooks) << "downloaded book file is not a readable PDF, removed:" << fetch_->path;
             ShowMessageBox(prompts_, QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
                            QStringLiteral("Error"));
         }
         break;
     case net::DownloadStatus::Failed:
+        qCWarning(lcBooks).noquote() << "book download failed:" << errors.join(QLatin1String("; "));
         ShowMessageBox(prompts_, errors.join(QLatin1Char('\n')), QStringLiteral("Error"));
         break;
     case net::DownloadStatus::Warnings:

@@ -11,9 +11,9 @@ class Prompts;
 class QLabel;
 class QProgressBar;
 
-// The book download window: borderless, shown while a book file is fetched, with no way to
-// cancel. Each download carries the record of the book it fetches, so its completion opens that
-// book and no other.
+// The book download window: borderless, shown while a book file is fetched; Escape stops the
+// download (a stalled server would otherwise hold every later book request). Each download
+// carries the record of the book it fetches, so its completion opens that book and no other.
 class FormDownload : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     // At the completion of a download that brought the whole file: open it. Connect directly.
     void bookDownloaded(const PendingBook& book, const QString& bookPath);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void clDownLoader1Progress(const net::DownloadProgress& progress);

@@ -19,8 +19,10 @@ extern const char* const kCreatePage;
 // book counts as unindexed; the rows of `_page` themselves stay in the shared format.
 extern const char* const kCreatePageBuild;
 
-// A new file gets the user table and the other five; an existing one only the missing five.
-// Either way the build marker table and the lookup indexes are added when missing.
-void create(Database& db, bool newFile);
+// Makes every missing table (and the indexes the paints read by) with "CREATE ... IF NOT EXISTS",
+// all in one transaction, whenever anything is missing: a start killed half-way leaves either
+// nothing or everything, and the next start heals a file that has no tables at all (which would
+// otherwise fail every sign-in). Nothing is written when all are there. Throws DbError.
+void create(Database& db);
 
 } // namespace schema

@@ -1,6 +1,7 @@
 #include "ui/form_main.h"
 
 #include "annotations/annotation_sync.h"
+#include "books/book_file.h"
 #include "books/book_requests.h"
 #include "books/book_tab.h"
 #include "books/form_download.h"
@@ -213,6 +214,8 @@ void FormMain::FormCreate() {
         if (runUpdateCheck(prompts_, starter_))
             terminateRequested_ = true;
         folders_ = makeFolders();
+        // Part files of downloads a kill interrupted never hold a whole book.
+        removeStrayPartFiles(folders_.ContentFolder);
         deviceId_ = readDeviceId();
         UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
         // The annotation sync's tasks open their own connections on the same file.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace updater {
+
+// SIGTERM and SIGINT as a Qt signal on the GUI thread, so the updater can remove its part file and
+// folder before it ends instead of dying with them on disk. One per process; the default actions
+// come back when it is destroyed.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    // Ends the process by the signal's own default action (after the caller has cleaned up), so
+    // whoever waits for it sees how it ended.
+    static void endBy(int signalNumber);
+
+signals:
+    void received(int signalNumber);
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace updater
