@@ -261,6 +261,8 @@ void FormMain::bringPortalToFront() {
 
 void FormMain::bringReaderToFront() {
     areas_->setCurrentWidget(Panel2);
+    // The download window took the keyboard for its Escape; the book that opens takes it back.
+    activateWindow();
 }
 
 bool FormMain::portalInFront() const {
