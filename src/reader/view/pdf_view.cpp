@@ -446,9 +446,14 @@ const QImage* PdfView::ensureRendered() {
     if (!ready()) {
         // Kept even when rendering failed, so a broken page is not rendered again on every paint.
         images_.insert(page_, {renderPageImage(*doc_, page_, pagePixels_, dpr), pagePixels_, dpr});
+        ++waitedRenderCount_;
+    }
+    PageImage& shown = images_[page_];
+    if (!shown.shown) {
+        shown.shown = true;
         ++renderCount_;
     }
-    return &images_[page_].image;
+    return &shown.image;
 }
 
 void PdfView::takePrefetched() const {

@@ -151,9 +151,12 @@ public:
     void refresh();
     void repaintNow();
 
-    // Number of times a page has been rendered on the GUI thread, while the user waited, since
-    // construction; pages rendered ahead are counted by prefetchCount() (for tests and benchmarks).
+    // Number of page images rendered for what the view showed since construction: rendered on the
+    // GUI thread, or rendered ahead and then shown (counted once, when first shown). Pages rendered
+    // ahead and never shown count only in prefetchCount(); waitedRenderCount() counts the renders
+    // made on the GUI thread, while the user waited. For tests and benchmarks.
     int renderCount() const { return renderCount_; }
+    int waitedRenderCount() const { return waitedRenderCount_; }
     int prefetchCount() const;
     // Whether the image of `page` at the current scale and size is kept, ready to paint.
     bool hasPageImage(int page) const;
@@ -194,6 +197,7 @@ private:
         QImage image; // null when the page could not be rendered
         QSize pixels;
         qreal dpr = 0;
+        bool shown = false;
     };
     enum class ScrollTo { Keep, Top, Bottom };
 
@@ -241,6 +245,7 @@ private:
     quint64 documentGeneration_ = 0;
     QTimer prefetchTimer_;
     int renderCount_ = 0;
+    int waitedRenderCount_ = 0;
 
     bool allowSelection_ = false;
     bool selectionSuspended_ = false;
