@@ -2,6 +2,7 @@
 // shows them, driven by real mouse drags.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTabWidget>
@@ -128,6 +129,12 @@ TEST_F(PdfViewCatalogueTest, DragSelectsEachLineInEveryTab) {
 
             drag(v, pastEnd, margin);
             EXPECT_EQ(v.selectedText(), line) << where << " (backwards)";
+        }
+        const QByteArray artifacts = qgetenv("MV_ARTIFACTS_DIR");
+        if (!artifacts.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(artifacts));
+            tabs.grab().save(QString::fromLocal8Bit(artifacts) +
+                             QStringLiteral("/pdf_view_selection_%1.png").arg(books_[i].id));
         }
     }
 }

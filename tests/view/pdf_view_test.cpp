@@ -579,6 +579,11 @@ TEST_F(PdfViewTest, HighlightFollowsThePageAfterAFlip) {
         EXPECT_LT(c.blue(), 200);
         EXPECT_GT(c.green(), c.blue());
     }
+    const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/pdf_view_highlight_after_flip.png"));
+    }
     v->setPageIndex(1); // betamax is no whole word
     EXPECT_TRUE(v->highlightBoxes().isEmpty());
 }
