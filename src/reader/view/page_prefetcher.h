@@ -61,9 +61,9 @@ public:
     void request(const LayoutSpec& spec, qreal dpr, const QList<Job>& jobs);
     void cancel();
     QList<Result> takeResults();
-    // Blocks while the thread is making `page`, so that the caller takes its result instead of
-    // making the page a second time.
-    void waitWhileMaking(int page);
+    // Blocks while the thread is rendering `page`, so that the caller takes its image instead of
+    // rendering the page a second time.
+    void waitWhileRendering(int page);
     bool isIdle() const; // nothing waiting, nothing being made, nothing left to take
     int renderCount() const;
 
@@ -82,7 +82,8 @@ private:
     qreal dpr_ = 1;
     QList<Job> jobs_;
     QList<Result> results_;
-    int making_ = -1;
+    bool busy_ = false;
+    int rendering_ = -1;
     int renders_ = 0;
 };
 

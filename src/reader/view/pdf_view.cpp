@@ -155,6 +155,8 @@ QSizeF PdfView::pageSizePoints(int page) const {
 }
 
 QSizeF PdfView::pagePoints(int page) const {
+    if (!loaded_)
+        return {};
     auto it = pagePoints_.constFind(page);
     if (it == pagePoints_.constEnd())
         it = pagePoints_.insert(page, doc_->pagePointSize(page));
@@ -353,16 +355,20 @@ const PageTextLayout* PdfView::textLayout(int page) const {
         it = texts_.constFind(page);
     }
     if (it == texts_.constEnd()) {
-        if (!textDocTried_) {
-            textDocTried_ = true;
-            textDoc_.reset(poppler::document::load_from_file(QFile::encodeName(fileName_).toStdString()));
-            if (textDoc_ && textDoc_->is_locked())
-                textDoc_.reset();
-        }
+        openTextReader();
         it = texts_.insert(page, std::make_shared<const PageTextLayout>(
                                      textDoc_ ? readPageTextLayout(*textDoc_, page) : PageTextLayout()));
     }
     return it->get();
+}
+
+void PdfView::openTextReader() const {
+    if (textDocTried_)
+        return;
+    textDocTried_ = true;
+    textDoc_.reset(poppler::document::load_from_file(QFile::encodeName(fileName_).toStdString()));
+    if (textDoc_ && textDoc_->is_locked())
+        textDoc_.reset();
 }
 
 // Found once per page and search text, in the page's text read once, so that paging back and
@@ -440,8 +446,11 @@ const QImage* PdfView::ensureRendered() {
         takePrefetched();
     if (!ready() && prefetcher_) {
         // Being rendered ahead right now: take that image rather than render the page twice.
-        prefetcher_->waitWhileMaking(page_);
+        prefetcher_->waitWhileRendering(page_);
         takePrefetched();
+        // Pages still waiting to be made ahead are chosen again around the new page after its paint.
+        if (!ready())
+            prefetcher_->cancel();
     }
     if (!ready()) {
         // Kept even when rendering failed, so a broken page is not rendered again on every paint.
@@ -470,7 +479,9 @@ void PdfView::takePrefetched() const {
             continue;
         // Made for an older scale or size: usable only if the page's size has not changed since.
         const QSize pixels = computePageGeometry(r.points, spec_).pagePixels;
-        if (computePageGeometry(r.points, r.spec).pagePixels == pixels)
+        const auto held = images_.constFind(r.page);
+        if (computePageGeometry(r.points, r.spec).pagePixels == pixels &&
+            (held == images_.constEnd() || !imageFits(r.page, *held)))
             images_.insert(r.page, {std::move(r.image), pixels, r.dpr});
     }
 }
@@ -489,6 +500,8 @@ void PdfView::prefetchAround() {
     if (!loaded_ || !isVisible())
         return;
     takePrefetched();
+    // The GUI thread's own text reader opens here, in idle time, rather than at the first drag.
+    openTextReader();
     const qreal dpr = viewport()->devicePixelRatioF();
     const qint64 pageBytes = std::max<qint64>(1, qint64(std::ceil(pagePixels_.width() * dpr)) *
                                                      qint64(std::ceil(pagePixels_.height() * dpr)) * 4);

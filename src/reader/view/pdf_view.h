@@ -16,7 +16,8 @@
 
 #include "view/page_geometry.h"
 
-class QPainter;
+// Complete: the paint hook's signal carries a QPainter pointer, which Qt's meta types need whole.
+#include <QPainter>
 
 namespace poppler {
 class document;
@@ -211,6 +212,7 @@ private:
     void contentChanged(); // drops the overlay and schedules a paint
     const QImage* ensureRendered();
     const PageTextLayout* textLayout(int page) const;
+    void openTextReader() const;
     const QList<QRectF>& highlightsOf(int page) const;
     void takePrefetched() const;
     void prefetchAround();
