@@ -84,6 +84,16 @@ void PagePrefetcher::cancel() {
     jobs_.clear();
 }
 
+void PagePrefetcher::release() {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.clear();
+        results_.clear();
+        release_ = true;
+    }
+    wake_.notify_one();
+}
+
 QList<PagePrefetcher::Result> PagePrefetcher::takeResults() {
     const std::lock_guard lock(mutex_);
     return std::exchange(results_, {});
@@ -114,9 +124,19 @@ void PagePrefetcher::run() {
 
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (!jobs_.isEmpty() && !path_.isEmpty()); });
+        wake_.wait(lock, [&] { return stop_ || release_ || (!jobs_.isEmpty() && !path_.isEmpty()); });
         if (stop_)
             return;
+        if (release_) {
+            release_ = false;
+            lock.unlock();
+            pdf.reset();
+            text.reset();
+            textTried = false;
+            openPath.clear();
+            lock.lock();
+            continue;
+        }
         const Job job = jobs_.takeFirst();
         const QString path = path_;
         const quint64 generation = generation_;

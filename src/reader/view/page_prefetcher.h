@@ -60,6 +60,9 @@ public:
     // Replaces the pages waiting to be made.
     void request(const LayoutSpec& spec, qreal dpr, const QList<Job>& jobs);
     void cancel();
+    // Cancels what waits and lets the thread close its documents (and their caches) until the
+    // next request, for a view that is out of sight.
+    void release();
     QList<Result> takeResults();
     // Blocks while the thread is rendering `page`, so that the caller takes its image instead of
     // rendering the page a second time.
@@ -76,6 +79,7 @@ private:
     std::condition_variable finished_;
     std::thread thread_;
     bool stop_ = false;
+    bool release_ = false;
     QString path_;
     quint64 generation_ = 0;
     LayoutSpec spec_;

@@ -713,14 +713,20 @@ void PdfView::keyReleaseEvent(QKeyEvent* event) {
     emit keyReleased(event->key(), event->modifiers());
 }
 
-// A view behind another tab keeps only its current page, and makes nothing ahead.
+// A view behind another tab keeps only the image of its current page and its text: the pages
+// ahead, the last picture of the view and the documents of the thread rendering ahead go until
+// it shows again.
 void PdfView::hideEvent(QHideEvent* event) {
     QAbstractScrollArea::hideEvent(event);
     prefetchTimer_.stop();
     if (prefetcher_)
-        prefetcher_->cancel();
+        prefetcher_->release();
     for (auto it = images_.begin(); it != images_.end();)
         it = it.key() == page_ ? std::next(it) : images_.erase(it);
+    frame_ = QImage();
+    frameDirty_ = true;
+    textDoc_.reset();
+    textDocTried_ = false;
 }
 
 void PdfView::showEvent(QShowEvent* event) {

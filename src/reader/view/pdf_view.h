@@ -48,8 +48,9 @@ class PagePrefetcher;
 // that every later paint reuses, so scrolling and hook drawing cost no rendering. The images of a
 // few pages around the current one are kept, and once the current page has been painted the pages
 // after and before it are rendered ahead on a thread of the view's own, with their text, so that
-// paging to them paints at once. A change of document drops them all, and a change of scale or
-// size drops those whose size it changes.
+// paging to them paints at once. A change of document drops them all, a change of scale or size
+// drops those whose size it changes, and a hidden view (a tab behind another) keeps only its
+// current page until it shows again.
 //
 // Text (selection and search highlights) comes from one reading of each page's text with the
 // place of every character, kept with the page.
