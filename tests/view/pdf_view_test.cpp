@@ -561,6 +561,21 @@ const DropCase kDropCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PdfViewCacheTest, ::testing::ValuesIn(kDropCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A view behind another tab keeps only its current page, and makes the others again once shown.
+TEST_F(PdfViewTest, AHiddenViewKeepsOnlyItsPage) {
+    auto v = shownView();
+    v->setPageIndex(1);
+    paintAndPrefetch(*v);
+    ASSERT_TRUE(v->hasPageImage(0) && v->hasPageImage(2));
+    v->hide();
+    EXPECT_TRUE(v->hasPageImage(1));
+    EXPECT_FALSE(v->hasPageImage(0) || v->hasPageImage(2));
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    paintAndPrefetch(*v);
+    EXPECT_TRUE(v->hasPageImage(0) && v->hasPageImage(2));
+}
+
 TEST_F(PdfViewTest, HighlightFollowsThePageAfterAFlip) {
     auto v = shownView();
     v->HightlightText(QStringLiteral("beta"), false, true);
