@@ -447,10 +447,13 @@ TEST_F(PdfViewTest, OverlayGoesOverTheLastPictureWithoutRunningTheHook) {
     QColor hookColour = Qt::red;
     int hookRuns = 0;
     const QRect box(120, 120, 30, 30);
-    QObject::connect(v.get(), &PdfView::paintPage, v.get(), [&](QPainter* p, QRect) {
-        ++hookRuns;
-        p->fillRect(box, hookColour);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        v.get(), &PdfView::paintPage, v.get(),
+        [&](QPainter* p, QRect) {
+            ++hookRuns;
+            p->fillRect(box, hookColour);
+        },
+        Qt::DirectConnection);
     v->refresh();
     ASSERT_EQ(grabViewport(*v).pixelColor(box.center()), QColor(Qt::red));
     const int runs = hookRuns;
@@ -487,6 +490,208 @@ TEST_F(PdfViewTest, RendersOncePerPageAndScale) {
     grabViewport(*v);
     grabViewport(*v);
     EXPECT_EQ(v->renderCount(), first + 2);
+}
+
+// --- pages rendered ahead ---
+
+// Paints the view and waits until the pages around the current one are rendered ahead.
+void paintAndPrefetch(PdfView& v) {
+    QCoreApplication::processEvents();
+    v.viewport()->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.isPrefetchIdle(); }, 10000));
+}
+
+TEST_F(PdfViewTest, FlipToAPageRenderedAheadPaintsFromTheCache) {
+    auto v = shownView();
+    paintAndPrefetch(*v);
+    ASSERT_TRUE(v->hasPageImage(1));
+    EXPECT_GE(v->prefetchCount(), 1);
+    const int renders = v->waitedRenderCount();
+    v->setPageIndex(1);
+    const QImage shot = grabViewport(*v);
+    EXPECT_EQ(v->waitedRenderCount(), renders);
+    EXPECT_EQ(shot.pixelColor(v->GetPageRect().topLeft() + QPoint(3, 3)), QColor(Qt::white));
+
+    v->setPageIndex(0); // the page just left is kept too
+    grabViewport(*v);
+    EXPECT_EQ(v->waitedRenderCount(), renders);
+}
+
+struct DropCase {
+    const char* name;
+    std::function<void(PdfView&)> change;
+    bool kept;
+};
+
+class PdfViewCacheTest : public PdfViewTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(PdfViewCacheTest, ACachedPageGoesWhenItsSizeChanges) {
+    auto v = shownView();
+    v->setScaleMode(PdfView::smFitWidth);
+    paintAndPrefetch(*v);
+    v->setScaleMode(PdfView::smZoom);
+    paintAndPrefetch(*v);
+    ASSERT_TRUE(v->hasPageImage(1));
+    GetParam().change(*v);
+    EXPECT_EQ(v->hasPageImage(1), GetParam().kept);
+    // The next page is made again at its new size.
+    paintAndPrefetch(*v);
+    EXPECT_TRUE(v->hasPageImage(1));
+    const int renders = v->waitedRenderCount();
+    v->setPageIndex(1);
+    grabViewport(*v);
+    EXPECT_EQ(v->waitedRenderCount(), renders);
+}
+
+const DropCase kDropCases[] = {
+    {"ZoomDropsIt", [](PdfView& v) { v.setZoomPercentage(200); }, false},
+    {"FitWidthDropsIt", [](PdfView& v) { v.setScaleMode(PdfView::smFitWidth); }, false},
+    {"ResizeInFitWidthDropsIt",
+     [](PdfView& v) {
+         v.setScaleMode(PdfView::smFitWidth);
+         paintAndPrefetch(v);
+         v.resize(700, 500);
+     },
+     false},
+    // At a fixed zoom the page keeps its size in a resized window, and its image stays good.
+    {"ResizeAtAFixedZoomKeepsIt", [](PdfView& v) { v.resize(700, 500); }, true},
+    {"PageChangeKeepsIt", [](PdfView& v) { v.setPageIndex(2); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewCacheTest, ::testing::ValuesIn(kDropCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A view behind another tab keeps only its current page, and makes the others again once shown.
+TEST_F(PdfViewTest, AHiddenViewKeepsOnlyItsPage) {
+    auto v = shownView();
+    v->setPageIndex(1);
+    paintAndPrefetch(*v);
+    ASSERT_TRUE(v->hasPageImage(0) && v->hasPageImage(2));
+    v->hide();
+    EXPECT_TRUE(v->hasPageImage(1));
+    EXPECT_FALSE(v->hasPageImage(0) || v->hasPageImage(2));
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    paintAndPrefetch(*v);
+    EXPECT_TRUE(v->hasPageImage(0) && v->hasPageImage(2));
+}
+
+TEST_F(PdfViewTest, HighlightFollowsThePageAfterAFlip) {
+    auto v = shownView();
+    v->HightlightText(QStringLiteral("beta"), false, true);
+    paintAndPrefetch(*v);
+    v->setPageIndex(1);
+    paintAndPrefetch(*v);
+    v->setPageIndex(2); // rendered ahead, with its text
+    const QImage shot = grabViewport(*v);
+    const QList<QRect> boxes = v->highlightBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    for (const QRect& box : boxes) {
+        EXPECT_TRUE(v->GetPageRect().contains(box));
+        // The fill shows at the box's edge, where no letter is: yellow on white.
+        const QColor c = shot.pixelColor(box.topLeft() + QPoint(1, 1));
+        EXPECT_EQ(c.red(), 255);
+        EXPECT_LT(c.blue(), 200);
+        EXPECT_GT(c.green(), c.blue());
+    }
+    const QByteArray dir = qgetenv("MV_ARTIFACTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/pdf_view_highlight_after_flip.png"));
+    }
+    v->setPageIndex(1); // betamax is no whole word
+    EXPECT_TRUE(v->highlightBoxes().isEmpty());
+}
+
+// --- the top of the view through a change of scale ---
+
+struct ZoomCase {
+    const char* name;
+    PdfView::ScaleMode fromMode;
+    int fromZoom;
+    PdfView::ScaleMode toMode;
+    int toZoom;
+};
+
+class PdfViewZoomTest : public PdfViewTest, public ::testing::WithParamInterface<ZoomCase> {};
+
+// The page point (in points) shown at the top left of the viewport.
+QPointF topLeftPagePoint(PdfView& v) {
+    const QRect r = v.GetPageRect();
+    const QSizeF pt = v.pageSizePoints(v.pageIndex());
+    return QPointF(std::max(0, -r.left()) * pt.width() / r.width(),
+                   std::max(0, -r.top()) * pt.height() / r.height());
+}
+
+TEST_P(PdfViewZoomTest, TheTopPagePointStaysAtTheTop) {
+    const ZoomCase& c = GetParam();
+    auto v = shownView();
+    v->setScaleMode(c.fromMode);
+    v->setZoomPercentage(c.fromZoom);
+    settle();
+    QScrollBar* bar = v->verticalScrollBar();
+    bar->setValue(bar->maximum() * 2 / 5);
+    v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum() / 3);
+    const QPointF before = topLeftPagePoint(*v);
+    ASSERT_GT(before.y(), 50.0);
+
+    v->setScaleMode(c.toMode);
+    v->setZoomPercentage(c.toZoom);
+    settle();
+    const QPointF after = topLeftPagePoint(*v);
+    const double pointsPerPixel = v->pageSizePoints(0).height() / v->GetPageRect().height();
+    EXPECT_NEAR(after.y(), before.y(), 1.5 * pointsPerPixel);
+    // Across: the same left edge as far as the page now scrolls sideways.
+    const double rightmost = v->horizontalScrollBar()->maximum() * pointsPerPixel;
+    EXPECT_NEAR(after.x(), std::min(before.x(), rightmost), 1.5 * pointsPerPixel);
+}
+
+const ZoomCase kZoomCases[] = {
+    {"From100To200", PdfView::smZoom, 100, PdfView::smZoom, 200},
+    {"From200To100", PdfView::smZoom, 200, PdfView::smZoom, 100},
+    {"From100ToFitWidth", PdfView::smZoom, 100, PdfView::smFitWidth, 100},
+    {"FromFitWidthTo200", PdfView::smFitWidth, 100, PdfView::smZoom, 200},
+    {"From200ToFitWidth", PdfView::smZoom, 200, PdfView::smFitWidth, 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewZoomTest, ::testing::ValuesIn(kZoomCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PdfViewTest, FitPageShowsTheWholePageFromAnyScroll) {
+    auto v = shownView();
+    v->setZoomPercentage(200);
+    v->verticalScrollBar()->setValue(500);
+    v->setScaleMode(PdfView::smFitAuto);
+    settle();
+    EXPECT_TRUE(v->viewport()->rect().contains(v->GetPageRect()));
+}
+
+// --- selection held off for drags that draw ---
+
+TEST_F(PdfViewTest, ADragWhileSelectionIsSuspendedSelectsNothing) {
+    auto v = shownView();
+    v->setAllowUserTextSelection(true);
+    const QRect alpha = wordBox(*v, "alpha");
+    const QRect gamma = wordBox(*v, "gamma");
+    auto drag = [&] {
+        QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::NoModifier, alpha.topLeft() + QPoint(2, 4));
+        QTest::mouseMove(v->viewport(), gamma.bottomRight() - QPoint(2, 4));
+        QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            gamma.bottomRight() - QPoint(2, 4));
+    };
+    v->setSelectionSuspended(true);
+    drag();
+    EXPECT_TRUE(v->selectedText().isEmpty());
+    EXPECT_TRUE(v->allowUserTextSelection());
+
+    v->setSelectionSuspended(false); // the drawing is done: a drag selects again
+    drag();
+    EXPECT_EQ(v->selectedText(), QStringLiteral("alpha beta gamma"));
+
+    v->setSelectionSuspended(true); // a drawing drag leaves the selection as it was
+    QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    EXPECT_EQ(v->selectedText(), QStringLiteral("alpha beta gamma"));
 }
 
 // --- documents that do not load ---

@@ -72,6 +72,9 @@ void AnnotationController::toggle(SwitchButton button) {
     book->SquareFlag = r.switches.square ? kOn : kOff;
     book->TextFlag = r.switches.text ? kOn : kOff;
     area_.showActiveSwitches();
+    // While a drawing mode is on, a left drag draws its band and selects no text.
+    if (view::PdfView* v = area_.GetActivePdfView())
+        v->setSelectionSuspended(r.switches.square || r.switches.text);
     if (r.repaint)
         if (view::PdfView* v = area_.GetActivePdfView())
             v->repaintNow();

@@ -180,10 +180,15 @@ BookTab* ReaderArea::prosesJQVFile(const PendingBook& book, const QString& fname
         toolBar_->showSwitches(&tab->book());
         lastPage_->ambilHalTerakhir(v, user_.UserId, bookId);
         Q_EMIT bookOpened(tab);
-        // Every book opens with text selection allowed.
-        if (alive && activeTab() == tab)
-            btnSelectClick();
-        return alive;
+        // Every book opens with text selection allowed, also when a box shown meanwhile let the
+        // user switch to another tab.
+        if (!alive)
+            return nullptr;
+        tab->book().SelectFlag = QStringLiteral("1");
+        v->setAllowUserTextSelection(true);
+        if (activeTab() == tab)
+            toolBar_->showSwitches(&tab->book());
+        return tab;
     } catch (const std::exception& e) {
         qCWarning(lcBooks) << "opening" << fname << "failed:" << e.what();
         ShowMessageBox(prompts_, QStringLiteral("Terjadi Kesalahan Program"), QStringLiteral("Upss..Error"));

@@ -1,18 +1,21 @@
 #include "view/pdf_view.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocumentRenderOptions>
-#include <QPdfSelection>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <poppler-document.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "view/page_layout.h"
+#include "view/page_prefetcher.h"
 #include "view/text_match.h"
 
 namespace view {
@@ -24,6 +27,26 @@ const QColor kSelectionFill(0, 110, 255, 80);
 const QColor kHighlightFill(255, 200, 0, 110);
 constexpr int kLineStep = 20;    // pixels per arrow key or scroll-bar arrow
 constexpr int kWheelNotch = 120; // angle delta of one wheel notch
+// Page images kept per view: five pages at 100 % or fit width on a large screen, fewer at a
+// high zoom, where one page alone may take tens of megabytes.
+constexpr qint64 kImageBudget = qint64(64) << 20;
+constexpr int kPagesAhead = 2; // pages after and before the current one made ahead
+constexpr int kTextsKept = 3;  // text layouts kept this many pages either side
+// Rendering ahead starts once the event loop has been free for this long after a paint, so that
+// a burst of input (a held key) is served first.
+constexpr int kPrefetchDelayMs = 10;
+
+FitMode fitModeOf(PdfView::ScaleMode mode) {
+    switch (mode) {
+    case PdfView::smFitAuto:
+        return FitMode::Page;
+    case PdfView::smFitWidth:
+        return FitMode::Width;
+    case PdfView::smZoom:
+        break;
+    }
+    return FitMode::Zoom;
+}
 
 QString describe(QPdfDocument::Error error) {
     switch (error) {
@@ -45,13 +68,9 @@ QString describe(QPdfDocument::Error error) {
     return QStringLiteral("unknown error while opening the document");
 }
 
-QList<QRectF> boxesOf(const QPdfSelection& selection) {
-    QList<QRectF> boxes;
-    if (!selection.isValid())
-        return boxes;
-    for (const QPolygonF& polygon : selection.bounds())
-        boxes.append(polygon.boundingRect());
-    return mergeLineBoxes(boxes);
+const PageTextLayout& emptyLayout() {
+    static const PageTextLayout empty;
+    return empty;
 }
 
 } // namespace
@@ -65,9 +84,15 @@ PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), doc_(new QPdfDo
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
+    prefetchTimer_.setSingleShot(true);
+    prefetchTimer_.setInterval(kPrefetchDelayMs);
+    connect(&prefetchTimer_, &QTimer::timeout, this, &PdfView::prefetchAround);
 }
 
-PdfView::~PdfView() = default;
+// The thread rendering ahead posts to this view: it stops before anything it uses goes.
+PdfView::~PdfView() {
+    prefetcher_.reset();
+}
 
 PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
     resetDocumentState();
@@ -88,6 +113,8 @@ PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
         loaded_ = true;
         fileName_ = path;
     }
+    if (prefetcher_)
+        prefetcher_->setDocument(fileName_, documentGeneration_);
     updateLayout(false);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -96,17 +123,23 @@ PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
 }
 
 void PdfView::resetDocumentState() {
+    ++documentGeneration_;
+    if (prefetcher_)
+        prefetcher_->setDocument(QString(), documentGeneration_);
     doc_->close();
     loaded_ = false;
     fileName_.clear();
     page_ = 0;
     pagePixels_ = {};
-    pageImage_ = {};
-    imagePage_ = -1;
+    pagePoints_.clear();
+    images_.clear();
+    texts_.clear();
+    hlBoxes_.clear();
+    textDoc_.reset();
+    textDocTried_ = false;
     selecting_ = false;
     selText_.clear();
     selBoxesPt_.clear();
-    hlValid_ = false;
     overlay_ = nullptr;
 }
 
@@ -121,7 +154,16 @@ int PdfView::pageCount() const {
 QSizeF PdfView::pageSizePoints(int page) const {
     if (!loaded_ || page < 0 || page >= doc_->pageCount())
         return {};
-    return doc_->pagePointSize(page);
+    return pagePoints(page);
+}
+
+QSizeF PdfView::pagePoints(int page) const {
+    if (!loaded_)
+        return {};
+    auto it = pagePoints_.constFind(page);
+    if (it == pagePoints_.constEnd())
+        it = pagePoints_.insert(page, doc_->pagePointSize(page));
+    return *it;
 }
 
 void PdfView::setPageIndex(int page) {
@@ -138,7 +180,6 @@ void PdfView::goToPage(int page, ScrollTo where) {
     selecting_ = false;
     selText_.clear();
     selBoxesPt_.clear();
-    hlValid_ = false;
     wheelAtEdge_ = 0;
     updateLayout(false);
     if (where == ScrollTo::Top)
@@ -180,7 +221,15 @@ void PdfView::setAllowUserTextSelection(bool allow) {
     allowSelection_ = allow;
     if (!allow)
         selecting_ = false;
-    viewport()->setCursor(allow ? Qt::IBeamCursor : Qt::ArrowCursor);
+    viewport()->setCursor(selectionSuspended_ ? Qt::CrossCursor
+                                              : (allow ? Qt::IBeamCursor : Qt::ArrowCursor));
+}
+
+void PdfView::setSelectionSuspended(bool suspended) {
+    selectionSuspended_ = suspended;
+    if (suspended)
+        selecting_ = false;
+    setAllowUserTextSelection(allowSelection_);
 }
 
 void PdfView::clearSelection() {
@@ -197,14 +246,27 @@ void PdfView::setSelection(const QString& text, const QList<QRectF>& boxesPt) {
 }
 
 void PdfView::updateSelection(QPointF viewportPos) {
-    const QPdfSelection selection = doc_->getSelection(page_, selStartPt_, toPagePoint(viewportPos));
-    setSelection(selection.isValid() ? selection.text() : QString(), boxesOf(selection));
+    const PageTextLayout* text = textLayout(page_);
+    const int caret = text->caretAt(toPagePoint(viewportPos));
+    const int start = std::min(selAnchor_, caret);
+    const int end = std::max(selAnchor_, caret);
+    setSelection(text->text.mid(start, end - start), text->boxesOf(start, end));
+}
+
+LayoutSpec PdfView::currentSpec() const {
+    // QAbstractScrollArea lays its bars out by their size hints.
+    return {fitModeOf(scaleMode_),
+            zoom_,
+            double(logicalDpiX()),
+            maximumViewportSize(),
+            verticalScrollBar()->sizeHint().width(),
+            horizontalScrollBar()->sizeHint().height()};
 }
 
 // The viewport size is worked out here rather than read from the viewport: QAbstractScrollArea
 // shows or hides its bars by a queued call after a range change, so the viewport keeps its old
 // size until the event loop runs, and GetPageRect() must be right at once.
-bool PdfView::updateLayout(bool keepCentre) {
+bool PdfView::updateLayout(bool keepTop) {
     if (inLayout_)
         return false;
     inLayout_ = true;
@@ -219,45 +281,20 @@ bool PdfView::updateLayout(bool keepCentre) {
         return false;
     }
 
-    // Where the middle of the viewport lies on the page, as a fraction, to keep it there.
-    const QSize oldVp = layoutViewport_;
-    const double fx =
-        pagePixels_.width() > 0 ? (hbar->value() + oldVp.width() / 2.0) / pagePixels_.width() : 0.5;
-    const double fy =
-        pagePixels_.height() > 0 ? (vbar->value() + oldVp.height() / 2.0) / pagePixels_.height() : 0.0;
+    // The page point at the top left of the viewport, as a fraction of the page, to keep it there:
+    // the reader goes on where they were, as in other viewers. A page smaller than the viewport
+    // shows its top and left edge there.
+    const double fx = pagePixels_.width() > 0 ? hbar->value() / double(pagePixels_.width()) : 0.0;
+    const double fy = pagePixels_.height() > 0 ? vbar->value() / double(pagePixels_.height()) : 0.0;
 
-    const QSizeF pt = doc_->pagePointSize(page_);
-    const QSize area = maximumViewportSize();
-    // QAbstractScrollArea lays its bars out by their size hints.
-    const int vsb = vbar->sizeHint().width();
-    const int hsb = hbar->sizeHint().height();
-    const double ptW = std::max(pt.width(), 1.0);
-    const double ptH = std::max(pt.height(), 1.0);
-
-    double scale = 1.0; // viewport pixels per point
-    switch (scaleMode_) {
-    case smFitAuto:
-        scale = std::min(area.width() / ptW, area.height() / ptH);
-        break;
-    case smFitWidth:
-        scale = area.width() / ptW;
-        if (std::floor(ptH * scale + 0.5) > area.height())
-            scale = (area.width() - vsb) / ptW;
-        break;
-    case smZoom:
-        scale = zoom_ / 100.0 * logicalDpiX() / 72.0;
-        break;
+    const LayoutSpec spec = currentSpec();
+    if (!(spec == spec_)) {
+        spec_ = spec;
+        dropStaleImages();
     }
-    const QSize px(std::max(1, int(std::floor(ptW * scale + 0.5))),
-                   std::max(1, int(std::floor(ptH * scale + 0.5))));
-
-    bool needH = px.width() > area.width();
-    bool needV = px.height() > area.height();
-    if (needH && !needV)
-        needV = px.height() > area.height() - hsb;
-    if (needV && !needH)
-        needH = px.width() > area.width() - vsb;
-    const QSize vp(area.width() - (needV ? vsb : 0), area.height() - (needH ? hsb : 0));
+    const PageGeometry g = computePageGeometry(pagePoints(page_), spec_);
+    const QSize px = g.pagePixels;
+    const QSize vp = g.viewport;
 
     const bool changed = px != pagePixels_ || vp != layoutViewport_;
     pagePixels_ = px;
@@ -266,9 +303,9 @@ bool PdfView::updateLayout(bool keepCentre) {
     hbar->setPageStep(std::max(1, vp.width()));
     vbar->setRange(0, std::max(0, px.height() - vp.height()));
     vbar->setPageStep(std::max(1, vp.height()));
-    if (keepCentre && changed) {
-        hbar->setValue(int(std::lround(fx * px.width() - vp.width() / 2.0)));
-        vbar->setValue(int(std::lround(fy * px.height() - vp.height() / 2.0)));
+    if (keepTop && changed) {
+        hbar->setValue(int(std::lround(fx * px.width())));
+        vbar->setValue(int(std::lround(fy * px.height())));
     }
     inLayout_ = false;
     return changed;
@@ -287,7 +324,7 @@ QRect PdfView::GetPageRect() const {
 
 QPointF PdfView::toPagePoint(QPointF viewportPos) const {
     const QRect pr = GetPageRect();
-    const QSizeF pt = doc_->pagePointSize(page_);
+    const QSizeF pt = pagePoints(page_);
     if (pr.isEmpty())
         return {};
     return QPointF((viewportPos.x() - pr.x()) * pt.width() / pr.width(),
@@ -296,7 +333,7 @@ QPointF PdfView::toPagePoint(QPointF viewportPos) const {
 
 QRectF PdfView::toViewport(const QRectF& r) const {
     const QRect pr = GetPageRect();
-    const QSizeF pt = doc_->pagePointSize(page_);
+    const QSizeF pt = pagePoints(page_);
     if (pr.isEmpty() || pt.isEmpty())
         return {};
     const double sx = pr.width() / pt.width();
@@ -308,27 +345,53 @@ void PdfView::HightlightText(const QString& text, bool matchCase, bool wholeWord
     hlText_ = text;
     hlMatchCase_ = matchCase;
     hlWholeWord_ = wholeWord;
-    hlValid_ = false;
+    hlBoxes_.clear();
     contentChanged();
 }
 
-void PdfView::ensureHighlights() const {
-    if (hlValid_)
+const PageTextLayout* PdfView::textLayout(int page) const {
+    if (!loaded_)
+        return &emptyLayout();
+    auto it = texts_.constFind(page);
+    if (it == texts_.constEnd()) {
+        takePrefetched();
+        it = texts_.constFind(page);
+    }
+    if (it == texts_.constEnd()) {
+        openTextReader();
+        it = texts_.insert(page, std::make_shared<const PageTextLayout>(
+                                     textDoc_ ? readPageTextLayout(*textDoc_, page) : PageTextLayout()));
+    }
+    return it->get();
+}
+
+void PdfView::openTextReader() const {
+    if (textDocTried_)
         return;
-    hlValid_ = true;
-    hlBoxesPt_.clear();
-    if (!loaded_ || hlText_.isEmpty())
-        return;
-    // Positions in the page's text are the character indexes that getSelectionAtIndex takes.
-    const QString pageText = doc_->getAllText(page_).text();
-    for (const TextMatch& m : findTextMatches(pageText, hlText_, hlMatchCase_, hlWholeWord_))
-        hlBoxesPt_.append(boxesOf(doc_->getSelectionAtIndex(page_, m.start, m.length)));
+    textDocTried_ = true;
+    textDoc_.reset(poppler::document::load_from_file(QFile::encodeName(fileName_).toStdString()));
+    if (textDoc_ && textDoc_->is_locked())
+        textDoc_.reset();
+}
+
+// Found once per page and search text, in the page's text read once, so that paging back and
+// forth with a search active costs no reading of the page.
+const QList<QRectF>& PdfView::highlightsOf(int page) const {
+    auto it = hlBoxes_.constFind(page);
+    if (it != hlBoxes_.constEnd())
+        return *it;
+    QList<QRectF> boxes;
+    if (loaded_ && !hlText_.isEmpty()) {
+        const PageTextLayout* text = textLayout(page);
+        for (const TextMatch& m : findTextMatches(text->text, hlText_, hlMatchCase_, hlWholeWord_))
+            boxes.append(text->boxesOf(m.start, m.start + m.length));
+    }
+    return *hlBoxes_.insert(page, boxes);
 }
 
 QList<QRect> PdfView::highlightBoxes() const {
-    ensureHighlights();
     QList<QRect> boxes;
-    for (const QRectF& r : hlBoxesPt_)
+    for (const QRectF& r : highlightsOf(page_))
         boxes.append(toViewport(r).toAlignedRect());
     return boxes;
 }
@@ -364,20 +427,127 @@ void PdfView::repaintNow() {
     viewport()->repaint();
 }
 
-void PdfView::ensureRendered() {
+bool PdfView::imageFits(int page, const PageImage& image) const {
+    return image.dpr == viewport()->devicePixelRatioF() &&
+           image.pixels == computePageGeometry(pagePoints(page), spec_).pagePixels;
+}
+
+void PdfView::dropStaleImages() {
+    for (auto it = images_.begin(); it != images_.end();)
+        it = imageFits(it.key(), *it) ? std::next(it) : images_.erase(it);
+    if (prefetcher_)
+        prefetcher_->cancel();
+}
+
+const QImage* PdfView::ensureRendered() {
     const qreal dpr = viewport()->devicePixelRatioF();
-    if (imagePage_ == page_ && imagePixels_ == pagePixels_ && imageDpr_ == dpr)
+    auto ready = [&] {
+        const auto it = images_.constFind(page_);
+        return it != images_.constEnd() && it->pixels == pagePixels_ && it->dpr == dpr;
+    };
+    if (!ready())
+        takePrefetched();
+    if (!ready() && prefetcher_) {
+        // Being rendered ahead right now: take that image rather than render the page twice.
+        prefetcher_->waitWhileRendering(page_);
+        takePrefetched();
+        // Pages still waiting to be made ahead are chosen again around the new page after its paint.
+        if (!ready())
+            prefetcher_->cancel();
+    }
+    if (!ready()) {
+        // Kept even when rendering failed, so a broken page is not rendered again on every paint.
+        images_.insert(page_, {renderPageImage(*doc_, page_, pagePixels_, dpr), pagePixels_, dpr});
+        ++waitedRenderCount_;
+    }
+    PageImage& shown = images_[page_];
+    if (!shown.shown) {
+        shown.shown = true;
+        ++renderCount_;
+    }
+    return &shown.image;
+}
+
+void PdfView::takePrefetched() const {
+    if (!prefetcher_)
         return;
-    const QSize target(int(std::ceil(pagePixels_.width() * dpr)), int(std::ceil(pagePixels_.height() * dpr)));
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    pageImage_ = doc_->render(page_, target, options);
-    pageImage_.setDevicePixelRatio(dpr);
-    ++renderCount_;
-    // Kept even when rendering failed, so a broken page is not rendered again on every paint.
-    imagePage_ = page_;
-    imagePixels_ = pagePixels_;
-    imageDpr_ = dpr;
+    const qreal dpr = viewport()->devicePixelRatioF();
+    for (PagePrefetcher::Result& r : prefetcher_->takeResults()) {
+        if (r.document != documentGeneration_ || !loaded_)
+            continue;
+        pagePoints_.insert(r.page, r.points);
+        if (r.text && !texts_.contains(r.page))
+            texts_.insert(r.page, r.text);
+        if (!r.hasImage || r.dpr != dpr)
+            continue;
+        // Made for an older scale or size: usable only if the page's size has not changed since.
+        const QSize pixels = computePageGeometry(r.points, spec_).pagePixels;
+        const auto held = images_.constFind(r.page);
+        if (computePageGeometry(r.points, r.spec).pagePixels == pixels &&
+            (held == images_.constEnd() || !imageFits(r.page, *held)))
+            images_.insert(r.page, {std::move(r.image), pixels, r.dpr});
+    }
+}
+
+// The current page, then the pages after and before it, alternately, as far as they go.
+QList<int> PdfView::pagesToKeep() const {
+    QList<int> pages{page_};
+    for (int d = 1; d <= kPagesAhead; ++d)
+        for (int p : {page_ + d, page_ - d})
+            if (p >= 0 && p < pageCount())
+                pages.append(p);
+    return pages;
+}
+
+void PdfView::prefetchAround() {
+    if (!loaded_ || !isVisible())
+        return;
+    takePrefetched();
+    // The GUI thread's own text reader opens here, in idle time, rather than at the first drag.
+    openTextReader();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const qint64 pageBytes = std::max<qint64>(1, qint64(std::ceil(pagePixels_.width() * dpr)) *
+                                                     qint64(std::ceil(pagePixels_.height() * dpr)) * 4);
+    const QList<int> wanted = pagesToKeep().mid(0, std::max<qint64>(1, kImageBudget / pageBytes));
+
+    for (auto it = images_.begin(); it != images_.end();)
+        it = wanted.contains(it.key()) && imageFits(it.key(), *it) ? std::next(it) : images_.erase(it);
+    for (auto it = texts_.begin(); it != texts_.end();)
+        it = std::abs(it.key() - page_) <= kTextsKept ? std::next(it) : texts_.erase(it);
+    for (auto it = hlBoxes_.begin(); it != hlBoxes_.end();)
+        it = std::abs(it.key() - page_) <= kTextsKept ? std::next(it) : hlBoxes_.erase(it);
+
+    QList<PagePrefetcher::Job> jobs;
+    for (int p : pagesToKeep()) {
+        const bool image = p != page_ && wanted.contains(p) && !images_.contains(p);
+        const bool text = !texts_.contains(p);
+        if (image || text)
+            jobs.append({p, image, text});
+    }
+    if (jobs.isEmpty())
+        return;
+    if (!prefetcher_) {
+        prefetcher_ = std::make_unique<PagePrefetcher>([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { takePrefetched(); }, Qt::QueuedConnection);
+        });
+        prefetcher_->setDocument(fileName_, documentGeneration_);
+    }
+    prefetcher_->request(spec_, dpr, jobs);
+}
+
+int PdfView::prefetchCount() const {
+    return prefetcher_ ? prefetcher_->renderCount() : 0;
+}
+
+bool PdfView::hasPageImage(int page) const {
+    takePrefetched();
+    const auto it = images_.constFind(page);
+    return loaded_ && it != images_.constEnd() && imageFits(page, *it);
+}
+
+bool PdfView::isPrefetchIdle() const {
+    return !prefetchTimer_.isActive() && (!prefetcher_ || prefetcher_->isIdle());
 }
 
 void PdfView::paintEvent(QPaintEvent* event) {
@@ -387,7 +557,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = viewport()->devicePixelRatioF();
-    const QSize framePixels(int(std::ceil(viewport()->width() * dpr)), int(std::ceil(viewport()->height() * dpr)));
+    const QSize framePixels(int(std::ceil(viewport()->width() * dpr)),
+                            int(std::ceil(viewport()->height() * dpr)));
     if (frameDirty_ || frame_.size() != framePixels || frame_.devicePixelRatio() != dpr) {
         paintFrame(framePixels, dpr);
         frameDirty_ = false;
@@ -414,21 +585,23 @@ void PdfView::paintFrame(QSize pixels, qreal dpr) {
     QPainter painter(&frame_);
     painter.fillRect(viewport()->rect(), kBackground);
     painting_ = true;
-    ensureRendered();
+    const QImage* image = ensureRendered();
     const QRect pageRect = GetPageRect();
-    painter.fillRect(pageRect, Qt::white);
-    if (!pageImage_.isNull())
-        painter.drawImage(pageRect.topLeft(), pageImage_);
+    if (image->isNull())
+        painter.fillRect(pageRect, Qt::white);
+    else
+        painter.drawImage(pageRect.topLeft(), *image);
     for (const QRectF& r : std::as_const(selBoxesPt_))
         painter.fillRect(toViewport(r), kSelectionFill);
-    ensureHighlights();
-    for (const QRectF& r : std::as_const(hlBoxesPt_))
+    for (const QRectF& r : highlightsOf(page_))
         painter.fillRect(toViewport(r), kHighlightFill);
 
     painter.save();
     emit paintPage(&painter, pageRect);
     painter.restore();
     painting_ = false;
+    if (isVisible())
+        prefetchTimer_.start();
 }
 
 void PdfView::resizeEvent(QResizeEvent* event) {
@@ -447,9 +620,9 @@ void PdfView::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         setFocus(Qt::MouseFocusReason);
-        if (allowSelection_ && loaded_) {
+        if (allowSelection_ && !selectionSuspended_ && loaded_) {
             selecting_ = true;
-            selStartPt_ = toPagePoint(pos);
+            selAnchor_ = textLayout(page_)->caretAt(toPagePoint(pos));
             setSelection({}, {});
         }
     }
@@ -541,6 +714,28 @@ void PdfView::keyReleaseEvent(QKeyEvent* event) {
     }
     event->accept();
     emit keyReleased(event->key(), event->modifiers());
+}
+
+// A view behind another tab keeps only the image of its current page and its text: the pages
+// ahead, the last picture of the view and the documents of the thread rendering ahead go until
+// it shows again.
+void PdfView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    prefetchTimer_.stop();
+    if (prefetcher_)
+        prefetcher_->release();
+    for (auto it = images_.begin(); it != images_.end();)
+        it = it.key() == page_ ? std::next(it) : images_.erase(it);
+    frame_ = QImage();
+    frameDirty_ = true;
+    textDoc_.reset();
+    textDocTried_ = false;
+}
+
+void PdfView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (loaded_)
+        prefetchTimer_.start();
 }
 
 void PdfView::wheelEvent(QWheelEvent* event) {

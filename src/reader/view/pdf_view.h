@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPdfDocument>
@@ -8,12 +9,24 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
-class QPainter;
+#include "view/page_geometry.h"
+
+// Complete: the paint hook's signal carries a QPainter pointer, which Qt's meta types need whole.
+#include <QPainter>
+
+namespace poppler {
+class document;
+}
 
 namespace view {
+
+struct PageTextLayout;
+class PagePrefetcher;
 
 // The page view of a book: shows one page of a PDF at a time (the current page) over QPdfDocument.
 //
@@ -29,16 +42,25 @@ namespace view {
 // scroll, move to the next page (shown from its top) or the previous page (shown from its bottom);
 // Right/Left scroll sideways and page the same way; Home/End show the first/last page. The wheel
 // scrolls, and one notch against the top or bottom end pages. A change of scale or size keeps the
-// middle of the viewport over the same spot of the page.
+// page point at the top left of the viewport where it is (the line being read stays at the top).
 //
-// Rendering: the current page is rendered once per (page, scale, size, device pixel ratio) into
-// an image that every later paint reuses, so scrolling and hook drawing cost no rendering.
+// Rendering: a page is rendered once per (page, size in pixels, device pixel ratio) into an image
+// that every later paint reuses, so scrolling and hook drawing cost no rendering. The images of a
+// few pages around the current one are kept, and once the current page has been painted the pages
+// after and before it are rendered ahead on a thread of the view's own, with their text, so that
+// paging to them paints at once. A change of document drops them all, a change of scale or size
+// drops those whose size it changes, and a hidden view (a tab behind another) keeps only its
+// current page until it shows again.
+//
+// Text (selection and search highlights) comes from one reading of each page's text with the
+// place of every character, kept with the page.
 class PdfView : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(int pageIndex READ pageIndex WRITE setPageIndex NOTIFY pageChanged)
     Q_PROPERTY(ScaleMode scaleMode READ scaleMode WRITE setScaleMode)
     Q_PROPERTY(int zoomPercentage READ zoomPercentage WRITE setZoomPercentage)
     Q_PROPERTY(bool allowUserTextSelection READ allowUserTextSelection WRITE setAllowUserTextSelection)
+    Q_PROPERTY(bool selectionSuspended READ selectionSuspended WRITE setSelectionSuspended)
 
 public:
     enum ScaleMode {
@@ -67,10 +89,10 @@ public:
     // are dropped; the search text set by HightlightText() is kept and applied to the new file.
     LoadResult loadFromFile(const QString& path);
     bool hasDocument() const;
-    QString fileName() const { return fileName_; } // the loaded file, empty when none
-    QPdfDocument* document() const { return doc_; }
-    int pageCount() const;                 // 0 without a document
-    QSizeF pageSizePoints(int page) const; // empty size for a page that does not exist
+    QString fileName() const { return fileName_; }  // the loaded file, empty when none
+    QPdfDocument* document() const { return doc_; } // for the GUI thread only
+    int pageCount() const;                          // 0 without a document
+    QSizeF pageSizePoints(int page) const;          // empty size for a page that does not exist
 
     // 0-based page shown. Setting clamps into the document (below 0: first page, beyond the
     // end: last page) and emits pageChanged() only when the page really changes; without a
@@ -87,8 +109,16 @@ public:
     // When on, a left press and drag selects text of the page. Ctrl+C (Ctrl alone) copies the
     // selection to the clipboard only while this is on. Switching it off keeps the current
     // selection. A left press gives the view the keyboard focus whether this is on or not.
+    // A drag selects from the text position nearest to the press to the one nearest to the mouse,
+    // so it may start in the margin or end past the end of a line.
     bool allowUserTextSelection() const { return allowSelection_; }
     void setAllowUserTextSelection(bool allow);
+    // While on, a left press and drag select nothing and leave the current selection as it is,
+    // whatever allowUserTextSelection() says, which keeps its value; for drags that draw on the
+    // page. Ctrl+C still copies the current selection while selection is allowed. Switching it on
+    // during a drag ends that drag's selecting.
+    bool selectionSuspended() const { return selectionSuspended_; }
+    void setSelectionSuspended(bool suspended);
     QString selectedText() const { return selText_; } // text as the PDF gives it (lines CR LF)
     void clearSelection();
 
@@ -107,9 +137,9 @@ public:
     // straight onto the screen: it goes over the view as last painted (a paint that only shows
     // or replaces the overlay reuses that picture and does not run the paintPage() hook again),
     // stays through repaints the window system asks for (a window uncovered), and is dropped -
-    // never painted again - as soon as any of these happens: the page changes, the view scrolls, the scale or zoom changes, the view is
-    // resized, the selection or the highlights change, a document is loaded, refresh() or
-    // repaintNow() is called, or another overlay replaces it. Setting an overlay schedules a
+    // never painted again - as soon as any of these happens: the page changes, the view scrolls, the scale or
+    // zoom changes, the view is resized, the selection or the highlights change, a document is loaded,
+    // refresh() or repaintNow() is called, or another overlay replaces it. Setting an overlay schedules a
     // repaint, so a caller that sets a new overlay on every mouse move gets a band that follows
     // the mouse; an overlay set right after saving something stays until the next real change.
     // The painter is in viewport pixels and unclipped; the function must not touch the view.
@@ -123,8 +153,17 @@ public:
     void refresh();
     void repaintNow();
 
-    // Number of times a page has been rendered to an image since construction (for tests).
+    // Number of page images rendered for what the view showed since construction: rendered on the
+    // GUI thread, or rendered ahead and then shown (counted once, when first shown). Pages rendered
+    // ahead and never shown count only in prefetchCount(); waitedRenderCount() counts the renders
+    // made on the GUI thread, while the user waited. For tests and benchmarks.
     int renderCount() const { return renderCount_; }
+    int waitedRenderCount() const { return waitedRenderCount_; }
+    int prefetchCount() const;
+    // Whether the image of `page` at the current scale and size is kept, ready to paint.
+    bool hasPageImage(int page) const;
+    // Whether the pages wanted ahead are all made and taken in, or none is wanted.
+    bool isPrefetchIdle() const;
 
 Q_SIGNALS:
     void pageChanged(int pageIndex);
@@ -152,16 +191,33 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    struct PageImage {
+        QImage image; // null when the page could not be rendered
+        QSize pixels;
+        qreal dpr = 0;
+        bool shown = false;
+    };
     enum class ScrollTo { Keep, Top, Bottom };
 
     void resetDocumentState();
     void goToPage(int page, ScrollTo where);
-    bool updateLayout(bool keepCentre); // true when the page's size or place may have changed
-    void contentChanged();              // drops the overlay and schedules a paint
-    void ensureRendered();
-    void ensureHighlights() const;
+    bool updateLayout(bool keepTop); // true when the page's size or place may have changed
+    LayoutSpec currentSpec() const;
+    QSizeF pagePoints(int page) const; // kept per page: Qt Pdf answers only between renders
+    bool imageFits(int page, const PageImage& image) const;
+    void dropStaleImages();
+    void contentChanged(); // drops the overlay and schedules a paint
+    const QImage* ensureRendered();
+    const PageTextLayout* textLayout(int page) const;
+    void openTextReader() const;
+    const QList<QRectF>& highlightsOf(int page) const;
+    void takePrefetched() const;
+    void prefetchAround();
+    QList<int> pagesToKeep() const;
     void updateSelection(QPointF viewportPos);
     void setSelection(const QString& text, const QList<QRectF>& boxesPt);
     void scrollOrPage(Qt::Orientation orientation, int delta);
@@ -178,24 +234,32 @@ private:
     QSize pagePixels_;     // size of the page in viewport pixels at the current scale
     QSize layoutViewport_; // the viewport size the page was laid out for
 
-    // Rendered page and what it was rendered for.
-    QImage pageImage_;
-    int imagePage_ = -1;
-    QSize imagePixels_;
-    qreal imageDpr_ = 0;
+    LayoutSpec spec_; // what the current layout was made for
+    mutable QHash<int, QSizeF> pagePoints_;
+
+    // Page images and text layouts kept around the current page, and the highlight boxes
+    // (page points) found in each page's layout for the current search text.
+    mutable QHash<int, PageImage> images_;
+    mutable QHash<int, std::shared_ptr<const PageTextLayout>> texts_;
+    mutable QHash<int, QList<QRectF>> hlBoxes_;
+    mutable std::unique_ptr<poppler::document> textDoc_; // the GUI thread's text reader
+    mutable bool textDocTried_ = false;
+    std::unique_ptr<PagePrefetcher> prefetcher_;
+    quint64 documentGeneration_ = 0;
+    QTimer prefetchTimer_;
     int renderCount_ = 0;
+    int waitedRenderCount_ = 0;
 
     bool allowSelection_ = false;
+    bool selectionSuspended_ = false;
     bool selecting_ = false;
-    QPointF selStartPt_;
+    int selAnchor_ = 0; // text position where the drag started
     QString selText_;
     QList<QRectF> selBoxesPt_; // page points, top-left origin
 
     QString hlText_;
     bool hlMatchCase_ = false;
     bool hlWholeWord_ = false;
-    mutable bool hlValid_ = false;
-    mutable QList<QRectF> hlBoxesPt_;
 
     std::function<void(QPainter&)> overlay_;
     bool painting_ = false;
