@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     QObject::connect(form.Chromium1, &QWebEngineView::loadFinished, &form, [&] { loaded = true; });
     form.resize(1280, 860);
     form.show();
-    QTest::qWaitFor([&] { return loaded; }, 30000);
+    if (!QTest::qWaitFor([&] { return loaded; }, 30000))
+        std::fprintf(stderr, "the portal did not load; measuring all the same\n");
     settle(3000);
     print("portal in front, loaded", usage());
 

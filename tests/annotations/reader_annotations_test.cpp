@@ -180,6 +180,20 @@ TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMod
     EXPECT_FALSE(v->hasTransientOverlay());
 }
 
+// A drag in a drawing mode draws only; once the mode has served its drag, a drag selects again.
+TEST_F(ReaderAnnotationsTest, ADragInADrawingModeSelectsNoTextAndTheNextOneDoes) {
+    ASSERT_TRUE(v->allowUserTextSelection());
+    for (const char* mode : {"btnSquare", "btnText"}) {
+        child<ImageButton>(area.get(), QString::fromLatin1(mode))->click();
+        prompts.answerNext(PromptAnswer::No);
+        drag({30, 40}, {400, 140});
+        EXPECT_EQ(v->selectedText(), QString()) << mode;
+        notes->hide();
+    }
+    drag({30, 40}, {400, 140});
+    EXPECT_TRUE(v->selectedText().contains(QStringLiteral("baris"))) << v->selectedText().toStdString();
+}
+
 TEST_F(ReaderAnnotationsTest, FailedInsertWarnsOnceAndEndsTheMode) {
     store.db.exec(QStringLiteral("DROP TABLE anotasi;"));
     child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
