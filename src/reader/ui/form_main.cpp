@@ -36,6 +36,7 @@
 FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
                    Options options)
     : prompts_(prompts), passwords_(passwords), starter_(starter), splash_(splash), options_(options) {
+    startupClock_.start();
     setObjectName(QStringLiteral("FormMain"));
     areas_ = new QStackedWidget(this);
     setCentralWidget(areas_);
@@ -232,8 +233,11 @@ void FormMain::FormCreate() {
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.
         bringPortalToFront();
-        if (options_.startupPauseMs > 0)
-            QTimer::singleShot(options_.startupPauseMs, this, &FormMain::finishStartup);
+        // The splash shows for the pause in all, counted from when the window began to be made
+        // (just after the splash appeared), not on top of the steps above.
+        const qint64 left = options_.startupPauseMs - startupClock_.elapsed();
+        if (left > 0)
+            QTimer::singleShot(std::chrono::milliseconds(left), this, &FormMain::finishStartup);
         else
             finishStartup();
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/user_store.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -116,6 +117,7 @@ private:
     // Logs once, when the splash has gone and the portal's first page has loaded: the moment a
     // user sees the portal (the start-up benchmark waits for this line).
     void notePortalShown();
+    QElapsedTimer startupClock_;
     bool splashDone_ = false;
     bool portalLoaded_ = false;
     bool portalShownNoted_ = false;
