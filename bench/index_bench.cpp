@@ -3,7 +3,7 @@
 // writer has for the write lock during the build, and a search for a common word to the filled
 // hit list of the search window. A timed tool run:
 //
-//   bash bench/setup-index-bench           # installs the book and pdftotext
+//   bash bench/setup           # installs the book and pdftotext
 //   build/bin/index_bench [book.pdf] [word]
 //
 // The default book is Debian's c++-annotations-pdf, /usr/share/doc/c++-annotations/cplusplus.pdf.
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const QString book = args.value(0, QString::fromUtf8(kDefaultBook));
     const QString word = args.value(1, QStringLiteral("class"));
     if (!QFileInfo::exists(book)) {
-        std::fprintf(stderr, "%s is missing: run bash bench/setup-index-bench\n", qPrintable(book));
+        std::fprintf(stderr, "%s is missing: run bash bench/setup\n", qPrintable(book));
         return 2;
     }
     QTemporaryDir dir;

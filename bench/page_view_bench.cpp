@@ -1,6 +1,6 @@
 // The page view on a long real book, against the renderers people use. A timed tool run:
 //
-//   bash bench/setup-view-bench            # installs the book, mutool and pdftoppm
+//   bash bench/setup            # installs the book, mutool and pdftoppm
 //   build/bin/page_view_bench [book.pdf]
 //
 // Flip: the next or previous page shown and painted (setPageIndex + a synchronous repaint) at
@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
     if (child)
         return firstPageChild(book);
     if (!QFileInfo::exists(book)) {
-        std::fprintf(stderr, "%s is missing: run bash bench/setup-view-bench\n", qPrintable(book));
+        std::fprintf(stderr, "%s is missing: run bash bench/setup\n", qPrintable(book));
         return 1;
     }
     const int flips = flipBench(book);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 
 #include "view/page_layout.h"
 #include "view/page_prefetcher.h"
@@ -730,6 +731,9 @@ void PdfView::hideEvent(QHideEvent* event) {
     frameDirty_ = true;
     textDoc_.reset();
     textDocTried_ = false;
+    // The page images are large blocks in the middle of the heap, which the C library keeps for
+    // reuse unless asked to give them back.
+    malloc_trim(0);
 }
 
 void PdfView::showEvent(QShowEvent* event) {
