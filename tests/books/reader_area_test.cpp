@@ -75,16 +75,7 @@ PendingBook pending(int id, const QString& title, int total, int readingId) {
     return b;
 }
 
-QJsonArray fieldsOf(const QJsonValue& request) {
-    return request.toObject().value(QStringLiteral("fields")).toArray();
-}
-
-QJsonArray pairs(std::initializer_list<std::pair<const char*, QString>> items) {
-    QJsonArray out;
-    for (const auto& [n, v] : items)
-        out.append(QJsonArray{QString::fromLatin1(n), v});
-    return out;
-}
+using testsupport::fieldsOf;
 
 class ReaderTabs : public testsupport::ServiceSuite {
 protected:
@@ -523,7 +514,8 @@ TEST_F(ReaderTabs, LastPageTheServiceKeepsIsOfferedOneBased) {
     EXPECT_EQ(area->activeBook()->CurrentPage, QStringLiteral("13"));
     const QJsonArray asked = service->requests(kFetch);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(fieldsOf(asked.at(0)), pairs({{"iduser", kUser}, {"idbuku", QStringLiteral("101")}}));
+    EXPECT_EQ(fieldsOf(asked.at(0)),
+              testsupport::fieldPairs({{"iduser", kUser}, {"idbuku", QStringLiteral("101")}}));
 }
 
 TEST_F(ReaderTabs, CancelLeavesThePageTheUserReached) {
@@ -571,10 +563,10 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
     settle();
     QJsonArray posts = savePosts();
     ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(fieldsOf(posts.at(0)), pairs({{"id", QStringLiteral("9001")},
-                                            {"page", QStringLiteral("7")},
-                                            {"iduser", kUser},
-                                            {"idbuku", QStringLiteral("101")}}));
+    EXPECT_EQ(fieldsOf(posts.at(0)), testsupport::fieldPairs({{"id", QStringLiteral("9001")},
+                                                              {"page", QStringLiteral("7")},
+                                                              {"iduser", kUser},
+                                                              {"idbuku", QStringLiteral("101")}}));
 
     // Reopened, the book offers the page kept at the service; closed again, one local row.
     prompts.answerNext(PromptAnswer::Ok);
@@ -588,10 +580,10 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
     settle();
     posts = savePosts();
     ASSERT_EQ(posts.size(), 2);
-    EXPECT_EQ(fieldsOf(posts.at(1)), pairs({{"id", QStringLiteral("9002")},
-                                            {"page", QStringLiteral("2")},
-                                            {"iduser", QString()},
-                                            {"idbuku", QStringLiteral("101")}}));
+    EXPECT_EQ(fieldsOf(posts.at(1)), testsupport::fieldPairs({{"id", QStringLiteral("9002")},
+                                                              {"page", QStringLiteral("2")},
+                                                              {"iduser", QString()},
+                                                              {"idbuku", QStringLiteral("101")}}));
     Statement q = form->database().prepare(
         QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
     QStringList rows;

@@ -68,16 +68,7 @@ const char* const kCommentColumns =
     "SELECT id_user, id_buku, page_index, text_comment, an_left, an_top, an_right, an_bottom, p_left, p_top, "
     "p_right, p_bottom, font_color, font_name, font_size, font_style FROM anotasi_comment ORDER BY id_text";
 
-QJsonArray fieldsOf(const QJsonValue& request) {
-    return request.toObject().value(QStringLiteral("fields")).toArray();
-}
-
-QJsonArray pairs(std::initializer_list<std::pair<const char*, QString>> items) {
-    QJsonArray out;
-    for (const auto& [name, value] : items)
-        out.append(QJsonArray{QString::fromLatin1(name), value});
-    return out;
-}
+using testsupport::fieldsOf;
 
 class ReaderFeatures : public testsupport::ServiceSuite {
 protected:
@@ -335,11 +326,12 @@ TEST_F(ReaderFeatures, ReportClosesTheTabWhoseReadingTheServiceDropped) {
     const QJsonArray reports = service->requests(endpoints::kReadingReport);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(fieldsOf(reports[0]),
-              pairs({{"idbaca", books[0].ReadingId}, {"status", "1"}, {"iduser", kUser}}));
+              testsupport::fieldPairs({{"idbaca", books[0].ReadingId}, {"status", "1"}, {"iduser", kUser}}));
     const QJsonArray pages = service->requests(endpoints::kSaveLastPage);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(fieldsOf(pages[0]),
-              pairs({{"id", books[1].ReadingId}, {"page", "5"}, {"iduser", kUser}, {"idbuku", "1002"}}));
+              testsupport::fieldPairs(
+                  {{"id", books[1].ReadingId}, {"page", "5"}, {"iduser", kUser}, {"idbuku", "1002"}}));
     const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject body =

@@ -3,6 +3,7 @@
 #include "store/local_database.h"
 #include "store/schema.h"
 #include "support/temp_home.h"
+#include "table_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,15 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList tables(Database& db) {
-    QStringList out;
-    Statement q =
-        db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
-    while (q.step())
-        out << q.text(0);
-    return out;
-}
 
 QStringList columns(Database& db, const QString& table) {
     QStringList out;
@@ -56,7 +48,7 @@ TEST(Startup, FirstStartMakesOwnerOnlyFoldersAndAllSixTablesWithTheBuildMarker) 
     }
     EXPECT_EQ(ctx.DatabaseFile, ctx.folders.DataFolder + QLatin1Char('/') + ctx.DeviceId);
     // The six of the shared format, and the index builds' own marker table.
-    EXPECT_EQ(tables(ctx.UniCon),
+    EXPECT_EQ(tableNames(ctx.UniCon),
               (QStringList{QStringLiteral("_jqv"), QStringLiteral("_page"), QStringLiteral("_page_build"),
                            QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"),
                            QStringLiteral("page_bookmark"), QStringLiteral("user")}));
@@ -78,7 +70,7 @@ TEST(Startup, LaterStartAddsMissingTablesAndKeepsRows) {
         db.exec(QStringLiteral("INSERT INTO page_bookmark(id_user,id_buku,page_index) VALUES(1,2,3);"));
     }
     Started ctx;
-    const QStringList t = tables(ctx.UniCon);
+    const QStringList t = tableNames(ctx.UniCon);
     // The user table too: without it every sign-in would fail. And the index builds' marker.
     EXPECT_EQ(t.size(), 7);
     Statement q = ctx.UniCon.prepare(QStringLiteral("SELECT page_index FROM page_bookmark"));
@@ -94,7 +86,7 @@ TEST(Startup, AnEmptyDatabaseFileHealsAndTakesASignIn) {
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
     Started ctx;
-    EXPECT_EQ(tables(ctx.UniCon).size(), 7);
+    EXPECT_EQ(tableNames(ctx.UniCon).size(), 7);
     EXPECT_NO_THROW(
         ctx.UniCon.exec(QStringLiteral("INSERT INTO user(id_user,username) VALUES(1201,'demo');")));
 }

@@ -1,6 +1,7 @@
 // The tables are made whenever any is missing, so a first start killed half-way heals at the next.
 #include "store/database.h"
 #include "store/schema.h"
+#include "table_names.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,15 +17,6 @@ const QStringList kTables{
     QStringLiteral("_jqv"),    QStringLiteral("_page"),           QStringLiteral("_page_build"),
     QStringLiteral("anotasi"), QStringLiteral("anotasi_comment"), QStringLiteral("page_bookmark"),
     QStringLiteral("user")};
-
-QStringList tables(Database& db) {
-    QStringList out;
-    Statement q =
-        db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
-    while (q.step())
-        out << q.text(0);
-    return out;
-}
 
 // What a file holds when a start begins; every state heals into all six tables with its rows kept.
 struct FileCase {
@@ -44,7 +36,7 @@ TEST_P(TornStart, HealsIntoAllSixTablesKeepingRows) {
     GetParam().make(path);
     Database db = Database::open(path);
     schema::create(db);
-    EXPECT_EQ(tables(db), kTables);
+    EXPECT_EQ(tableNames(db), kTables);
     Statement q = db.prepare(QStringLiteral("SELECT count(*) FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), GetParam().bookmarks);
@@ -85,7 +77,7 @@ TEST(Schema, AFailureMidWayMakesNoTable) {
     // A table holding an index's name makes the last statements fail.
     db.exec(QStringLiteral("CREATE TABLE anotasi_comment_page(x);"));
     EXPECT_THROW(schema::create(db), DbError);
-    EXPECT_EQ(tables(db), QStringList{QStringLiteral("anotasi_comment_page")});
+    EXPECT_EQ(tableNames(db), QStringList{QStringLiteral("anotasi_comment_page")});
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+
 namespace testsupport {
 
 // An answer fetched from the local service, whatever its status.
@@ -18,7 +21,7 @@ struct ServiceAnswer {
     long status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
-    QString error;                               // curl's text when the transfer failed
+    QString error;                                // curl's text when the transfer failed
 
     QByteArray header(const QByteArray& lowerCaseName) const;
     QJsonObject json() const;
@@ -87,5 +90,18 @@ public:
 
     inline static LocalService* service = nullptr;
 };
+
+// The form fields of a logged request, as [name, value] pairs in the order they were sent.
+inline QJsonArray fieldsOf(const QJsonValue& request) {
+    return request.toObject().value(QStringLiteral("fields")).toArray();
+}
+
+// Expected form fields in the shape fieldsOf gives them.
+inline QJsonArray fieldPairs(std::initializer_list<std::pair<const char*, QString>> items) {
+    QJsonArray out;
+    for (const auto& [name, value] : items)
+        out.append(QJsonArray{QString::fromLatin1(name), value});
+    return out;
+}
 
 } // namespace testsupport

@@ -53,7 +53,8 @@ HttpResponse htmlPage(const QByteArray& body, int status = 200) {
 }
 
 HttpResponse notFound() {
-    return htmlPage("<!DOCTYPE html><html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n",
+    return htmlPage("<!DOCTYPE html><html><head><title>404 Not Found</title></head><body><h1>Not "
+                    "Found</h1></body></html>\n",
                     404);
 }
 
@@ -70,19 +71,26 @@ QJsonArray pairs(const NameValues& items) {
 
 QJsonObject record(const Book& b, int readingId) {
     return {
-        {QStringLiteral("judul"), b.title},          {QStringLiteral("penerbit"), b.publisher},
-        {QStringLiteral("penulis"), b.author},       {QStringLiteral("daftarpustaka"), b.bibliography},
-        {QStringLiteral("halromawi"), b.romanPages}, {QStringLiteral("haltotal"), b.pageTotal},
-        {QStringLiteral("isbn"), b.isbn},            {QStringLiteral("nmfile"), b.fileName},
-        {QStringLiteral("imgfile"), b.imageFileName}, {QStringLiteral("idbuku"), b.id},
-        {QStringLiteral("lastid"), readingId},       {QStringLiteral("tahunterbit"), b.year},
+        {QStringLiteral("judul"), b.title},
+        {QStringLiteral("penerbit"), b.publisher},
+        {QStringLiteral("penulis"), b.author},
+        {QStringLiteral("daftarpustaka"), b.bibliography},
+        {QStringLiteral("halromawi"), b.romanPages},
+        {QStringLiteral("haltotal"), b.pageTotal},
+        {QStringLiteral("isbn"), b.isbn},
+        {QStringLiteral("nmfile"), b.fileName},
+        {QStringLiteral("imgfile"), b.imageFileName},
+        {QStringLiteral("idbuku"), b.id},
+        {QStringLiteral("lastid"), readingId},
+        {QStringLiteral("tahunterbit"), b.year},
     };
 }
 
 // QJsonObject sorts its members; the book record goes out in the service's own order instead.
 QByteArray recordText(const Book& b, int readingId) {
-    static const char* const kOrder[] = {"judul", "penerbit", "penulis", "daftarpustaka", "halromawi", "haltotal",
-                                         "isbn",  "nmfile",   "imgfile", "idbuku",        "lastid",    "tahunterbit"};
+    static const char* const kOrder[] = {"judul",     "penerbit", "penulis", "daftarpustaka",
+                                         "halromawi", "haltotal", "isbn",    "nmfile",
+                                         "imgfile",   "idbuku",   "lastid",  "tahunterbit"};
     const QJsonObject r = record(b, readingId);
     QByteArray out = R"({"code":"PC04000","msg":"Sukses")";
     for (const char* key : kOrder) {
@@ -139,14 +147,15 @@ HttpResponse Service::answer(const HttpRequest& request) {
     NameValues fields;
     if (request.header("content-type").startsWith("application/x-www-form-urlencoded"))
         fields = decodeForm(request.body);
-    log_.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(request.method)},
-                            {QStringLiteral("path"), request.path},
-                            {QStringLiteral("query"), QString::fromUtf8(request.rawQuery)},
-                            {QStringLiteral("queryItems"), pairs(request.queryItems)},
-                            {QStringLiteral("fields"), pairs(fields)},
-                            {QStringLiteral("body"), QString::fromUtf8(request.body)},
-                            {QStringLiteral("contentType"), QString::fromUtf8(request.header("content-type"))},
-                            {QStringLiteral("userAgent"), QString::fromUtf8(request.header("user-agent"))}});
+    log_.append(
+        QJsonObject{{QStringLiteral("method"), QString::fromLatin1(request.method)},
+                    {QStringLiteral("path"), request.path},
+                    {QStringLiteral("query"), QString::fromUtf8(request.rawQuery)},
+                    {QStringLiteral("queryItems"), pairs(request.queryItems)},
+                    {QStringLiteral("fields"), pairs(fields)},
+                    {QStringLiteral("body"), QString::fromUtf8(request.body)},
+                    {QStringLiteral("contentType"), QString::fromUtf8(request.header("content-type"))},
+                    {QStringLiteral("userAgent"), QString::fromUtf8(request.header("user-agent"))}});
 
     std::optional<Script> script;
     if (auto it = scripts_.find(request.path); it != scripts_.end() && !it->second.empty()) {
@@ -192,7 +201,8 @@ HttpResponse Service::normal(const HttpRequest& request, const NameValues& field
         const Book* book = catalogue_.bookByFile(path.mid(kBooks.size()));
         return book ? file(request, book->pdf, "application/pdf") : notFound();
     }
-    if (path.startsWith(kInstallers) && path.size() > kInstallers.size() && !path.mid(kInstallers.size()).contains(u'/'))
+    if (path.startsWith(kInstallers) && path.size() > kInstallers.size() &&
+        !path.mid(kInstallers.size()).contains(u'/'))
         return file(request, catalogue_.installer, "application/octet-stream");
     if (path == QStringLiteral("/selvor_dev/index.php"))
         return htmlPage(portalStartPage(catalogue_, request.queryItems));
@@ -229,7 +239,8 @@ HttpResponse Service::normal(const HttpRequest& request, const NameValues& field
 }
 
 // Whole file, or the one byte range asked for, so split and resumed downloads work.
-HttpResponse Service::file(const HttpRequest& request, const QByteArray& bytes, const QByteArray& contentType) {
+HttpResponse Service::file(const HttpRequest& request, const QByteArray& bytes,
+                           const QByteArray& contentType) {
     HttpResponse r;
     r.contentType = contentType;
     r.headers.append(QPair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
@@ -252,13 +263,15 @@ HttpResponse Service::file(const HttpRequest& request, const QByteArray& bytes, 
     }
     if (first >= total || first > last) {
         r.status = 416;
-        r.headers.append(QPair<QByteArray, QByteArray>("Content-Range", "bytes */" + QByteArray::number(total)));
+        r.headers.append(
+            QPair<QByteArray, QByteArray>("Content-Range", "bytes */" + QByteArray::number(total)));
         return r;
     }
     r.status = 206;
     r.body = bytes.mid(first, last - first + 1);
-    r.headers.append(QPair<QByteArray, QByteArray>("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
-                                           QByteArray::number(total)));
+    r.headers.append(QPair<QByteArray, QByteArray>("Content-Range", "bytes " + QByteArray::number(first) +
+                                                                        '-' + QByteArray::number(last) + '/' +
+                                                                        QByteArray::number(total)));
     return r;
 }
 
@@ -284,8 +297,8 @@ int Service::startReading(const QString& userId, const QString& bookId) {
 }
 
 QJsonObject Service::annotations(const NameValues& fields) const {
-    const auto it =
-        annotations_.find({field(fields, QStringLiteral("iduser")), field(fields, QStringLiteral("id_buku"))});
+    const auto it = annotations_.find(
+        {field(fields, QStringLiteral("iduser")), field(fields, QStringLiteral("id_buku"))});
     if (it == annotations_.end())
         return {{QStringLiteral("code"), QStringLiteral("404")},
                 {QStringLiteral("msg"), QStringLiteral("Anotasi tidak ditemukan")},
@@ -311,9 +324,11 @@ QJsonObject Service::storeAnnotations(const QByteArray& body) {
             comments.append(v);
     }
     // The upload is the whole set of the user's annotations of the book: it replaces what was kept.
-    const QJsonObject set{{QStringLiteral("rectangle"), withKeys(rectangles, QStringLiteral("id_an"), &nextAnnotationId_)},
-                          {QStringLiteral("comment"), withKeys(comments, QStringLiteral("id_text"), &nextAnnotationId_)}};
-    annotations_[{textOf(root.value(QStringLiteral("iduser"))), textOf(root.value(QStringLiteral("id_buku")))}] = set;
+    const QJsonObject set{
+        {QStringLiteral("rectangle"), withKeys(rectangles, QStringLiteral("id_an"), &nextAnnotationId_)},
+        {QStringLiteral("comment"), withKeys(comments, QStringLiteral("id_text"), &nextAnnotationId_)}};
+    annotations_[{textOf(root.value(QStringLiteral("iduser"))),
+                  textOf(root.value(QStringLiteral("id_buku")))}] = set;
     changed_ = true;
     return {{QStringLiteral("code"), QStringLiteral("200")},
             {QStringLiteral("msg"), QStringLiteral("Anotasi tersimpan")},
@@ -323,7 +338,8 @@ QJsonObject Service::storeAnnotations(const QByteArray& body) {
 
 QJsonObject Service::storeLastPage(const NameValues& fields) {
     const QString userId = field(fields, QStringLiteral("iduser"));
-    lastPages_[{userId, field(fields, QStringLiteral("idbuku"))}] = field(fields, QStringLiteral("page")).toInt();
+    lastPages_[{userId, field(fields, QStringLiteral("idbuku"))}] =
+        field(fields, QStringLiteral("page")).toInt();
     // Storing the last page is what a closed book sends last, so its reading ends here.
     const int readingId = field(fields, QStringLiteral("id")).toInt();
     std::erase_if(readings_, [&](const Reading& r) { return r.id == readingId && r.userId == userId; });
@@ -333,7 +349,8 @@ QJsonObject Service::storeLastPage(const NameValues& fields) {
 }
 
 QJsonObject Service::lastPage(const NameValues& fields) const {
-    const auto it = lastPages_.find({field(fields, QStringLiteral("iduser")), field(fields, QStringLiteral("idbuku"))});
+    const auto it =
+        lastPages_.find({field(fields, QStringLiteral("iduser")), field(fields, QStringLiteral("idbuku"))});
     return {{QStringLiteral("code"), QStringLiteral("200")},
             {QStringLiteral("page"), it == lastPages_.end() ? 0 : it->second}};
 }
@@ -364,7 +381,8 @@ HttpResponse Service::control(const HttpRequest& request) {
     const QString what = request.path.mid(kControl.size());
     const bool post = request.method == "POST";
     QJsonParseError err{};
-    const QJsonDocument doc = post && !request.body.isEmpty() ? QJsonDocument::fromJson(request.body, &err) : QJsonDocument();
+    const QJsonDocument doc =
+        post && !request.body.isEmpty() ? QJsonDocument::fromJson(request.body, &err) : QJsonDocument();
     if (err.error != QJsonParseError::NoError)
         return controlError(QStringLiteral("body is not JSON: %1").arg(err.errorString()));
     const QJsonObject ok{{QStringLiteral("ok"), true}};
@@ -398,7 +416,8 @@ HttpResponse Service::control(const HttpRequest& request) {
             return controlError(e);
         return json(ok);
     }
-    return json({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("unknown control")}}, 404);
+    return json({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("unknown control")}},
+                404);
 }
 
 QString Service::addScript(const QJsonObject& o) {
@@ -489,8 +508,9 @@ QString Service::setState(const QJsonObject& state) {
     }
     for (const QJsonValue& v : state.value(QStringLiteral("annotations")).toArray()) {
         const QJsonObject o = v.toObject();
-        const QString book = textOf(o.contains(QStringLiteral("idbuku")) ? o.value(QStringLiteral("idbuku"))
-                                                                         : o.value(QStringLiteral("id_buku")));
+        const QString book =
+            textOf(o.contains(QStringLiteral("idbuku")) ? o.value(QStringLiteral("idbuku"))
+                                                        : o.value(QStringLiteral("id_buku")));
         annotations_[{textOf(o.value(QStringLiteral("iduser"))), book}] =
             QJsonObject{{QStringLiteral("rectangle"), o.value(QStringLiteral("rectangle")).toArray()},
                         {QStringLiteral("comment"), o.value(QStringLiteral("comment")).toArray()}};
@@ -499,16 +519,10 @@ QString Service::setState(const QJsonObject& state) {
 }
 
 QJsonObject Service::savedState() const {
-    QJsonObject state = stateJson();
-    QJsonArray readings;
-    for (const Reading& r : readings_)
-        readings.append(QJsonObject{{QStringLiteral("idbaca"), r.id},
-                                    {QStringLiteral("iduser"), r.userId},
-                                    {QStringLiteral("idbuku"), r.bookId},
-                                    {QStringLiteral("status"), r.status}});
+    const QJsonObject state = stateJson();
     return {{QStringLiteral("lastPages"), state.value(QStringLiteral("lastPages"))},
             {QStringLiteral("annotations"), state.value(QStringLiteral("annotations"))},
-            {QStringLiteral("readings"), readings},
+            {QStringLiteral("readings"), state.value(QStringLiteral("readings"))},
             {QStringLiteral("nextReadingId"), nextReadingId_},
             {QStringLiteral("nextAnnotationId"), nextAnnotationId_}};
 }
