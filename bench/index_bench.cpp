@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     size_t hits = 0;
     SilentPrompts prompts;
     FormSearch form(prompts, db);
-    form.eSearching->setText(word);
+    form.findChild<QLineEdit*>(QStringLiteral("eSearching"))->setText(word);
     for (int i = 0; i < 7; ++i) {
         QElapsedTimer t;
         t.start();

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     testsupport::RecordingStarter starter;
     FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{0, true});
     bool loaded = false;
-    QObject::connect(form.Chromium1, &QWebEngineView::loadFinished, &form, [&] { loaded = true; });
+    QObject::connect(form.portalView(), &QWebEngineView::loadFinished, &form, [&] { loaded = true; });
     form.resize(1280, 860);
     form.show();
     if (!QTest::qWaitFor([&] { return loaded; }, 30000))
@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     print("portal in front, loaded", usage());
 
     form.bringReaderToFront();
-    form.Chromium1->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    form.portalView()->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     settle(3000);
     print("reader in front, portal active", usage());
-    form.Chromium1->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    form.portalView()->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     settle(3000);
     print("reader in front, portal frozen", usage());
 
@@ -138,10 +138,10 @@ int main(int argc, char** argv) {
     }
     prompts.clear();
     settle(3000);
-    form.Chromium1->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    form.portalView()->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
     settle(3000);
     print("three books open, portal active", usage());
-    form.Chromium1->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    form.portalView()->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     settle(3000);
     print("three books open, portal frozen", usage());
     form.readerArea()->waitForLastPageQueries();

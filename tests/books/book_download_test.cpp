@@ -315,7 +315,10 @@ TEST_P(DownloadFaults, LeaveNoFileAndNoTab) {
     ASSERT_TRUE(service->script(QStringLiteral("/pc/jqv/buku-1001.pdf"), script));
     form->bookRequests()->bacaBuku(QStringLiteral("1001"));
     if (c.stop) {
-        ASSERT_TRUE(waitFor([&] { return download->clProgressBarDC1->value() > 0; }));
+        ASSERT_TRUE(waitFor([&] {
+            return testsupport::child<QProgressBar>(download, QStringLiteral("clProgressBarDC1"))->value() >
+                   0;
+        }));
         download->clDownLoader1->stop();
     }
     settle();

@@ -54,19 +54,19 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     testsupport::RecordingStarter starter;
     FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{.startupPauseMs = 0});
     int loads = 0;
-    QObject::connect(form.Chromium1, &QWebEngineView::loadFinished, &form, [&] { ++loads; });
+    QObject::connect(form.portalView(), &QWebEngineView::loadFinished, &form, [&] { ++loads; });
     form.resize(1280, 860);
     form.show();
     ASSERT_TRUE(waitFor([&] { return loads >= 1; }));
 
     // Sign in with the demo account through the portal's sign-in page.
     const SignedInUser demo{QStringLiteral("demo"), QStringLiteral("demo123"), QString(), QString()};
-    form.Chromium1->load(portal::signInPageUrl(demo, form.DeviceId()));
+    form.portalView()->load(portal::signInPageUrl(demo, form.DeviceId()));
     ASSERT_TRUE(waitFor([&] { return shown(prompts, QStringLiteral("Informasi: Login Berhasil")); }))
         << prompts.lines().join(u'\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return loads >= 2; }));
     EXPECT_EQ(form.signedInUser().UserId, QStringLiteral("1201"));
-    runJs(form.Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
+    runJs(form.portalView(), QStringLiteral("$('#mitra_intro').modal('hide')"));
     prompts.clear();
 
     // The first book's file comes slowly, so the download window can be seen at work.
@@ -77,15 +77,19 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
 
     FormDownload* download = form.formDownload();
     ReaderArea* area = form.readerArea();
-    press(form.Chromium1, QStringLiteral("baca-1001"));
-    ASSERT_TRUE(waitFor([&] { return download->isVisible() && download->clProgressBarDC1->value() >= 20; }));
+    press(form.portalView(), QStringLiteral("baca-1001"));
+    ASSERT_TRUE(waitFor([&] {
+        return download->isVisible() &&
+               testsupport::child<QProgressBar>(download, QStringLiteral("clProgressBarDC1"))->value() >= 20;
+    }));
     EXPECT_EQ(download->size(), QSize(631, 64));
-    EXPECT_EQ(download->Label1->text(), QStringLiteral("Mengambil Buku....."));
+    EXPECT_EQ(testsupport::child<QLabel>(download, QStringLiteral("Label1"))->text(),
+              QStringLiteral("Mengambil Buku....."));
     saveArtifact(download->grab(), QStringLiteral("book-download-window.png"));
     saveArtifact(form.screen()->grabWindow(0), QStringLiteral("book-download-screen.png"));
 
     // The portal's next read request waits for the download.
-    press(form.Chromium1, QStringLiteral("baca-1002"));
+    press(form.portalView(), QStringLiteral("baca-1002"));
     ASSERT_TRUE(waitFor([&] {
         return shown(prompts,
                      QStringLiteral("Perhatian: Harap Tunggu! Proses Penyiapan Buku Sedang Berjalan"));
@@ -106,17 +110,17 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     // Back in the portal two more books open; a fourth is refused.
     child<ImageButton>(area, QStringLiteral("btnBack"))->click();
     EXPECT_TRUE(form.portalInFront());
-    press(form.Chromium1, QStringLiteral("baca-1002"));
+    press(form.portalView(), QStringLiteral("baca-1002"));
     ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 2; }));
     form.btnBackClick();
-    press(form.Chromium1, QStringLiteral("baca-1003"));
+    press(form.portalView(), QStringLiteral("baca-1003"));
     ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 3; }));
     EXPECT_EQ(child<QLabel>(area, QStringLiteral("labelJudul"))->text(),
               QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"));
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/22"));
     form.btnBackClick();
     prompts.clear();
-    press(form.Chromium1, QStringLiteral("baca-1004"));
+    press(form.portalView(), QStringLiteral("baca-1004"));
     ASSERT_TRUE(waitFor(
         [&] { return shown(prompts, QStringLiteral("Perhatian: Anda Telah Melebihi Jumlah Baca")); }));
     EXPECT_EQ(child<QTabWidget>(area, QStringLiteral("PageControl1"))->count(), 3);

@@ -172,7 +172,9 @@ TEST_F(DownloadWindow, EscapeStopsTheDownload) {
     ASSERT_TRUE(service->script(kBookPath, {{"bytesPerSecond", 5000}}));
     start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.clProgressBarDC1->value() > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.findChild<QProgressBar*>(QStringLiteral("clProgressBarDC1"))->value() > 0; },
+        30000));
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(finished());
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("Message: Process stopped")});

@@ -72,13 +72,13 @@ TEST(PortalInReader, NoFormOfThePasswordReachesTheDisk) {
 
     {
         ReaderRun run(prompts, keyring);
-        QObject::connect(run.form->Chromium1->page(), &QWebEnginePage::certificateError, run.form.get(),
+        QObject::connect(run.form->portalView()->page(), &QWebEnginePage::certificateError, run.form.get(),
                          [&](const QWebEngineCertificateError&) { ++certificateErrors; });
         ASSERT_TRUE(run.waitForLoads(1));
-        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('u').value='siti';"
-                                                  "document.getElementById('p').value='%1';"
-                                                  "document.getElementById('form-masuk').submit()")
-                                       .arg(password));
+        runJs(run.form->portalView(), QStringLiteral("document.getElementById('u').value='siti';"
+                                                     "document.getElementById('p').value='%1';"
+                                                     "document.getElementById('form-masuk').submit()")
+                                          .arg(password));
         ASSERT_TRUE(waitFor([&] { return promptsContain(prompts, QStringLiteral("Login Berhasil")); }));
         ASSERT_TRUE(run.waitForLoads(2));
     }

@@ -45,24 +45,25 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
 
     {
         ReaderRun run(prompts, keyring);
-        EXPECT_TRUE(run.form->Chromium1->page()->profile()->isOffTheRecord());
+        EXPECT_TRUE(run.form->portalView()->page()->profile()->isOffTheRecord());
         ASSERT_TRUE(run.waitForLoads(1));
-        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.form->DeviceId()));
-        EXPECT_FALSE(run.form->panelLoading->isVisible());
+        EXPECT_EQ(run.form->portalView()->url(), portal::startPageUrl(run.form->DeviceId()));
+        EXPECT_FALSE(
+            testsupport::child<LoadingStrip>(run.form.get(), QStringLiteral("panelLoading"))->isVisible());
 
         // The page's "READY" opens the introduction once.
         ASSERT_TRUE(waitFor([&] { return run.form->portalBridge().PortalIntroShown() == 1; }));
-        EXPECT_EQ(runJs(run.form->Chromium1,
+        EXPECT_EQ(runJs(run.form->portalView(),
                         QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("flex")));
-        runJs(run.form->Chromium1, QStringLiteral("$('#mitra_intro').modal('hide')"));
+        runJs(run.form->portalView(), QStringLiteral("$('#mitra_intro').modal('hide')"));
 
         // Sign in through the page's own form.
         prompts.clear();
-        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('u').value='siti';"
-                                                  "document.getElementById('p').value='%1';"
-                                                  "document.getElementById('form-masuk').submit()")
-                                       .arg(password));
+        runJs(run.form->portalView(), QStringLiteral("document.getElementById('u').value='siti';"
+                                                     "document.getElementById('p').value='%1';"
+                                                     "document.getElementById('form-masuk').submit()")
+                                          .arg(password));
         ASSERT_TRUE(waitFor([&] { return promptsContain(prompts, QStringLiteral("Login Berhasil")); }))
             << prompts.lines().join(u'\n').toStdString();
         EXPECT_EQ(keyring.stored[QStringLiteral("1305")], password);
@@ -73,17 +74,19 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ASSERT_TRUE(run.waitForLoads(2));
         EXPECT_EQ(run.stripShownAtLoadStart, (QList<bool>{true, false}));
         // The script of the second page ran, and a second "READY" did not open the introduction again.
-        EXPECT_EQ(runJs(run.form->Chromium1,
+        EXPECT_EQ(runJs(run.form->portalView(),
                         QStringLiteral("getComputedStyle(document.getElementById('mitra_intro')).display")),
                   QVariant(QStringLiteral("none")));
 
         // A plain alert and a read request.
         prompts.clear();
-        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('sapa').click()"));
+        runJs(run.form->portalView(), QStringLiteral("document.getElementById('sapa').click()"));
         const QString bookButton =
-            runJs(run.form->Chromium1, QStringLiteral("document.querySelector('[id^=baca-]').id")).toString();
+            runJs(run.form->portalView(), QStringLiteral("document.querySelector('[id^=baca-]').id"))
+                .toString();
         ASSERT_TRUE(bookButton.startsWith(QStringLiteral("baca-")));
-        runJs(run.form->Chromium1, QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
+        runJs(run.form->portalView(),
+              QStringLiteral("document.getElementById('%1').click()").arg(bookButton));
         // The read request reaches the book side, which asks the service for that book's record.
         ASSERT_TRUE(waitFor(
             [&] { return !service.requests(QStringLiteral("/selvor_dev/apis/PC04_rev.php")).isEmpty(); }));
@@ -112,7 +115,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ASSERT_TRUE(run.waitForLoads(1));
         const SignedInUser siti{QStringLiteral("siti"), password, QStringLiteral("1305"),
                                 QStringLiteral("1")};
-        EXPECT_EQ(run.form->Chromium1->url(), portal::signInPageUrl(siti, run.form->DeviceId()));
+        EXPECT_EQ(run.form->portalView()->url(), portal::signInPageUrl(siti, run.form->DeviceId()));
         const QJsonArray logins = service.requests(QStringLiteral("/selvor_dev/login_action.php"));
         ASSERT_FALSE(logins.isEmpty());
         const QUrlQuery query(logins.last().toObject().value(QStringLiteral("query")).toString());
@@ -127,7 +130,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
     {
         ReaderRun run(prompts, keyring);
         ASSERT_TRUE(run.waitForLoads(1));
-        EXPECT_EQ(run.form->Chromium1->url(), portal::startPageUrl(run.form->DeviceId()));
+        EXPECT_EQ(run.form->portalView()->url(), portal::startPageUrl(run.form->DeviceId()));
     }
 }
 

@@ -30,9 +30,11 @@ struct ReaderRun {
                                           FormMain::Options{.startupPauseMs = 0});
         form->resize(1280, 860);
         // Record whether the strip shows right after each main-frame load starts.
-        QObject::connect(form->Chromium1, &QWebEngineView::loadStarted, form.get(),
-                         [this] { stripShownAtLoadStart << form->panelLoading->isVisible(); });
-        QObject::connect(form->Chromium1, &QWebEngineView::loadFinished, form.get(),
+        QObject::connect(form->portalView(), &QWebEngineView::loadStarted, form.get(), [this] {
+            stripShownAtLoadStart
+                << testsupport::child<LoadingStrip>(form.get(), QStringLiteral("panelLoading"))->isVisible();
+        });
+        QObject::connect(form->portalView(), &QWebEngineView::loadFinished, form.get(),
                          [this] { ++loadsFinished; });
         form->show();
     }

@@ -1,6 +1,7 @@
 #include "search/book_pdf.h"
 #include "search/form_search.h"
 #include "search/index_build.h"
+#include "support/gui_helpers.h"
 #include "support/scripted_prompts.h"
 #include "view/pdf_view.h"
 
@@ -75,13 +76,19 @@ protected:
     // A double-click on the middle of a grid row (row 0: the header) as the window system
     // delivers it: press, release, double-click, release.
     void doubleClickRow(int row) {
-        QWidget* target = form->sGrid->viewport();
+        QWidget* target = testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"))->viewport();
         QPoint at;
         if (row == 0) {
-            target = form->sGrid->horizontalHeader()->viewport();
+            target = testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"))
+                         ->horizontalHeader()
+                         ->viewport();
             at = QPoint(30, 10);
         } else {
-            const QRect r = form->sGrid->visualRect(form->sGrid->model()->index(row - 1, 1));
+            const QRect r =
+                testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"))
+                    ->visualRect(testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"))
+                                     ->model()
+                                     ->index(row - 1, 1));
             ASSERT_TRUE(r.isValid()) << row;
             at = r.center();
         }
@@ -99,17 +106,28 @@ TEST_F(FormSearchTest, TheWindowIsLaidOutAsTheLayoutSays) {
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->size(), QSize(560, 397));
     EXPECT_EQ(form->frameGeometry().center(), form->screen()->geometry().center());
-    EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 560, 40));
-    EXPECT_EQ(form->Panel1->palette().color(QPalette::Window), QColor(3, 45, 61));
-    EXPECT_EQ(form->labelTitle->text(), QStringLiteral("Hasil Pencarian Kata"));
-    EXPECT_EQ(form->labelTitle->pos(), QPoint(16, 10));
-    EXPECT_EQ(form->labelTitle->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(form->labelTitle->font().pixelSize(), 14);
-    EXPECT_EQ(form->eSearching->geometry(), QRect(160, 8, 297, 25));
-    EXPECT_EQ(form->eSearching->font().pixelSize(), 13);
-    EXPECT_EQ(form->btnClose->geometry(), QRect(523, 4, 32, 32));
-    EXPECT_EQ(form->btnClose->cursor().shape(), Qt::PointingHandCursor);
-    QTableView* g = form->sGrid;
+    EXPECT_EQ(testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1"))->geometry(),
+              QRect(0, 0, 560, 40));
+    EXPECT_EQ(
+        testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1"))->palette().color(QPalette::Window),
+        QColor(3, 45, 61));
+    EXPECT_EQ(testsupport::child<QLabel>(form.get(), QStringLiteral("Label1"))->text(),
+              QStringLiteral("Hasil Pencarian Kata"));
+    EXPECT_EQ(testsupport::child<QLabel>(form.get(), QStringLiteral("Label1"))->pos(), QPoint(16, 10));
+    EXPECT_EQ(testsupport::child<QLabel>(form.get(), QStringLiteral("Label1"))
+                  ->palette()
+                  .color(QPalette::WindowText),
+              QColor(Qt::white));
+    EXPECT_EQ(testsupport::child<QLabel>(form.get(), QStringLiteral("Label1"))->font().pixelSize(), 14);
+    EXPECT_EQ(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->geometry(),
+              QRect(160, 8, 297, 25));
+    EXPECT_EQ(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->font().pixelSize(),
+              13);
+    EXPECT_EQ(testsupport::child<QToolButton>(form.get(), QStringLiteral("btnClose"))->geometry(),
+              QRect(523, 4, 32, 32));
+    EXPECT_EQ(testsupport::child<QToolButton>(form.get(), QStringLiteral("btnClose"))->cursor().shape(),
+              Qt::PointingHandCursor);
+    QTableView* g = testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"));
     EXPECT_EQ(g->geometry(), QRect(8, 46, 544, 343));
     EXPECT_EQ(g->model()->columnCount(), 2);
     EXPECT_EQ(form->Cells(0, 0), QStringLiteral("Hal."));
@@ -128,11 +146,14 @@ TEST_F(FormSearchTest, TheWindowIsLaidOutAsTheLayoutSays) {
 
     // Dragging the strip moves the window; the close picture hides it.
     const QPoint before = form->pos();
-    QTest::mousePress(form->Panel1, Qt::LeftButton, {}, QPoint(300, 20));
-    QTest::mouseMove(form->Panel1, QPoint(340, 50));
-    QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, QPoint(340, 50));
+    QTest::mousePress(testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1")), Qt::LeftButton, {},
+                      QPoint(300, 20));
+    QTest::mouseMove(testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1")), QPoint(340, 50));
+    QTest::mouseRelease(testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1")), Qt::LeftButton, {},
+                        QPoint(340, 50));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->pos() == before + QPoint(40, 30); })) << form->pos().x();
-    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    QTest::mouseClick(testsupport::child<QToolButton>(form.get(), QStringLiteral("btnClose")),
+                      Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -150,7 +171,7 @@ TEST_P(SearchCases, ListThePagesWhoseStoredTextMatches) {
     form->searchFromMain(QStringLiteral("55"), text, view);
 
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->eSearching->text(), text);
+    EXPECT_EQ(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->text(), text);
     EXPECT_EQ(listed().join(u','), pages);
     EXPECT_TRUE(endsWithEmptyRow());
     if (pages.isEmpty()) {
@@ -220,22 +241,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, DoubleClicks,
 
 TEST_F(FormSearchTest, EnterSearchesTheLastSearchedBookAgainAlsoAfterItsTabClosed) {
     form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
-    form->eSearching->setText(QStringLiteral("bab"));
-    QTest::keyClick(form->eSearching, Qt::Key_Return);
+    testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->setText(QStringLiteral("bab"));
+    QTest::keyClick(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching")), Qt::Key_Return);
     EXPECT_EQ(listed().join(u','), QStringLiteral("4,6,8,10,11"));
     EXPECT_EQ(view->highlightedText(), QStringLiteral("bab"));
 
     delete view; // the searched tab closes
-    form->eSearching->setText(QStringLiteral("buku"));
-    QTest::keyClick(form->eSearching, Qt::Key_Enter);
+    testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->setText(QStringLiteral("buku"));
+    QTest::keyClick(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching")), Qt::Key_Enter);
     EXPECT_EQ(listed().join(u','), QStringLiteral("3,5,7"));
     EXPECT_EQ(form->SearchView(), nullptr);
     doubleClickRow(1); // nothing to show it in
     EXPECT_EQ(prompted(), QString());
 
     // An empty search text: Enter does nothing.
-    form->eSearching->clear();
-    QTest::keyClick(form->eSearching, Qt::Key_Return);
+    testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->clear();
+    QTest::keyClick(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching")), Qt::Key_Return);
     EXPECT_EQ(listed().join(u','), QStringLiteral("3,5,7"));
     EXPECT_EQ(prompted(), QString());
 }
@@ -263,7 +284,8 @@ TEST_F(FormSearchTest, ASearchWhileTheWindowShowsKeepsItWhereItIs) {
     const QPoint moved = form->pos();
     form->searchFromMain(QStringLiteral("55"), QStringLiteral("bab"), view);
     EXPECT_EQ(form->pos(), moved);
-    EXPECT_EQ(form->eSearching->text(), QStringLiteral("bab"));
+    EXPECT_EQ(testsupport::child<QLineEdit>(form.get(), QStringLiteral("eSearching"))->text(),
+              QStringLiteral("bab"));
     EXPECT_EQ(listed().size(), 5);
 }
 

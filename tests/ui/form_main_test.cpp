@@ -56,7 +56,7 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_TRUE(w->portalInFront());
     EXPECT_FALSE(splash.isVisible());
     w->setGeometry(0, 0, 1280, 800);
-    QSignalSpy loaded(w->Chromium1, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(w->portalView(), &QWebEngineView::loadFinished);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(loaded.wait(20000));

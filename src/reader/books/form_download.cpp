@@ -26,20 +26,20 @@ FormDownload::FormDownload(Prompts& prompts, QWidget* parent)
     tahoma.setPixelSize(11);
     setFont(tahoma);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(10, 15, 87, 32);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(
-        QPixmap(QStringLiteral(":/images/logo")).scaled(87, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo_ = new QLabel(this);
+    logo_->setObjectName(QStringLiteral("Image1"));
+    logo_->setGeometry(10, 15, 87, 32);
+    logo_->setAlignment(Qt::AlignCenter);
+    logo_->setPixmap(QPixmap(QStringLiteral(":/images/logo"))
+                         .scaled(87, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    Label1 = new QLabel(QStringLiteral("Mengambil Buku....."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(121, 12);
-    QPalette white = Label1->palette();
+    caption_ = new QLabel(QStringLiteral("Mengambil Buku....."), this);
+    caption_->setObjectName(QStringLiteral("Label1"));
+    caption_->move(121, 12);
+    QPalette white = caption_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(white);
-    Label1->adjustSize();
+    caption_->setPalette(white);
+    caption_->adjustSize();
 
     clProgressBarDC1 = new QProgressBar(this);
     clProgressBarDC1->setObjectName(QStringLiteral("clProgressBarDC1"));
@@ -86,7 +86,8 @@ void FormDownload::keyPressEvent(QKeyEvent* event) {
 void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) {
     if (progress.total > 0) {
         clProgressBarDC1->setRange(0, 100);
-        clProgressBarDC1->setValue(static_cast<int>(qBound(qint64{0}, progress.received * 100 / progress.total, qint64{100})));
+        clProgressBarDC1->setValue(
+            static_cast<int>(qBound(qint64{0}, progress.received * 100 / progress.total, qint64{100})));
     } else {
         // Without an announced size the bar can only show that something is happening.
         clProgressBarDC1->setRange(0, 0);
@@ -103,8 +104,10 @@ void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const 
         } else if (fetch_) {
             QFile::remove(fetch_->path);
             qCWarning(lcBooks) << "downloaded book file is not a readable PDF, removed:" << fetch_->path;
-            ShowMessageBox(prompts_, QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
-                           QStringLiteral("Error"));
+            ShowMessageBox(
+                prompts_,
+                QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
+                QStringLiteral("Error"));
         }
         break;
     case net::DownloadStatus::Failed:
@@ -112,7 +115,8 @@ void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const 
         ShowMessageBox(prompts_, errors.join(QLatin1Char('\n')), QStringLiteral("Error"));
         break;
     case net::DownloadStatus::Warnings:
-        ShowMessageBox(prompts_, QStringLiteral("Process completed with some warnings"), QStringLiteral("Message"));
+        ShowMessageBox(prompts_, QStringLiteral("Process completed with some warnings"),
+                       QStringLiteral("Message"));
         break;
     case net::DownloadStatus::Stopped:
         ShowMessageBox(prompts_, QStringLiteral("Process stopped"), QStringLiteral("Message"));

@@ -25,9 +25,7 @@ public:
     bool startDownload(const PendingBook& book, const QString& bookPath);
     bool isBusy() const { return clDownLoader1->isBusy(); }
 
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QProgressBar* clProgressBarDC1 = nullptr;
+    // The transfer (stop() ends it with the Stopped status, as Escape does).
     net::Downloader* clDownLoader1 = nullptr;
 
 Q_SIGNALS:
@@ -43,6 +41,10 @@ private:
     void clDownLoader1ProcessCompleted();
 
     Prompts& prompts_;
+    // Object names Image1, Label1 and clProgressBarDC1.
+    QLabel* logo_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QProgressBar* clProgressBarDC1 = nullptr;
     struct Fetch {
         PendingBook book;
         QString path;

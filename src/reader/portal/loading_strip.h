@@ -12,15 +12,16 @@ class LoadingStrip : public QFrame {
 public:
     explicit LoadingStrip(QWidget* parent = nullptr);
 
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* labelLoading = nullptr;
-    QTimer* TimerLoading = nullptr;
     // The phase of the dots (the timer's Tag).
     int timerTag() const { return tag_; }
 
     void TimerLoadingTimer();
 
 private:
+    // Object names Image1, Label1, labelLoading and TimerLoading.
+    QLabel* picture_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* labelLoading = nullptr;
+    QTimer* TimerLoading = nullptr;
     int tag_ = 0;
 };

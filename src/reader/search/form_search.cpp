@@ -96,24 +96,24 @@ void FormSearch::build() {
     setObjectName(QStringLiteral("FormSearch"));
     setFixedSize(560, 397);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, width(), 40);
-    Panel1->setAutoFillBackground(true);
-    QPalette strip = Panel1->palette();
+    titleStrip_ = new QWidget(this);
+    titleStrip_->setObjectName(QStringLiteral("Panel1"));
+    titleStrip_->setGeometry(0, 0, width(), 40);
+    titleStrip_->setAutoFillBackground(true);
+    QPalette strip = titleStrip_->palette();
     strip.setColor(QPalette::Window, annot::toQColor(kStripColor));
-    Panel1->setPalette(strip);
+    titleStrip_->setPalette(strip);
 
-    labelTitle = new QLabel(QStringLiteral("Hasil Pencarian Kata"), Panel1);
-    labelTitle->setObjectName(QStringLiteral("Label1"));
-    labelTitle->setFont(segoe(14));
-    QPalette white = labelTitle->palette();
+    titleLabel_ = new QLabel(QStringLiteral("Hasil Pencarian Kata"), titleStrip_);
+    titleLabel_->setObjectName(QStringLiteral("Label1"));
+    titleLabel_->setFont(segoe(14));
+    QPalette white = titleLabel_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
-    labelTitle->setPalette(white);
-    labelTitle->move(16, 10);
-    labelTitle->adjustSize();
+    titleLabel_->setPalette(white);
+    titleLabel_->move(16, 10);
+    titleLabel_->adjustSize();
 
-    eSearching = new QLineEdit(Panel1);
+    eSearching = new QLineEdit(titleStrip_);
     eSearching->setObjectName(QStringLiteral("eSearching"));
     eSearching->setGeometry(160, 8, 297, 25);
     eSearching->setFont(segoe(13));
@@ -122,7 +122,7 @@ void FormSearch::build() {
             executeSearch();
     });
 
-    btnClose = new QToolButton(Panel1);
+    btnClose = new QToolButton(titleStrip_);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(523, 4, 32, 32);
     btnClose->setIcon(closePicture());

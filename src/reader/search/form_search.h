@@ -44,12 +44,6 @@ public:
     int gridRowCount() const;
     QString Cells(int column, int row) const;
 
-    QWidget* Panel1 = nullptr;
-    QLabel* labelTitle = nullptr;
-    QLineEdit* eSearching = nullptr;
-    QToolButton* btnClose = nullptr;
-    QTableView* sGrid = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,6 +53,12 @@ protected:
 private:
     void build();
 
+    // Object names: Panel1 (the title strip), Label1, eSearching, btnClose, sGrid.
+    QWidget* titleStrip_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLineEdit* eSearching = nullptr;
+    QToolButton* btnClose = nullptr;
+    QTableView* sGrid = nullptr;
     QAbstractTableModel* hits_ = nullptr;
     Prompts* prompts_ = nullptr;
     Database* db_ = nullptr;

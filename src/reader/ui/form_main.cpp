@@ -41,25 +41,25 @@ FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& s
     areas_ = new QStackedWidget(this);
     setCentralWidget(areas_);
 
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* portalLayout = new QVBoxLayout(Panel1);
+    portalArea_ = new QWidget;
+    portalArea_->setObjectName(QStringLiteral("Panel1"));
+    auto* portalLayout = new QVBoxLayout(portalArea_);
     portalLayout->setContentsMargins(0, 0, 0, 0);
     portalLayout->setSpacing(0);
 
-    Panel2 = new QWidget;
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setAutoFillBackground(true);
-    QPalette pal = Panel2->palette();
+    readerPanel_ = new QWidget;
+    readerPanel_->setObjectName(QStringLiteral("Panel2"));
+    readerPanel_->setAutoFillBackground(true);
+    QPalette pal = readerPanel_->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0)); // clSilver
-    Panel2->setPalette(pal);
-    auto* readerLayout = new QVBoxLayout(Panel2);
+    readerPanel_->setPalette(pal);
+    auto* readerLayout = new QVBoxLayout(readerPanel_);
     readerLayout->setContentsMargins(0, 0, 0, 0);
     readerLayout->setSpacing(0);
 
-    areas_->addWidget(Panel2);
-    areas_->addWidget(Panel1);
-    areas_->setCurrentWidget(Panel2);
+    areas_->addWidget(readerPanel_);
+    areas_->addWidget(portalArea_);
+    areas_->setCurrentWidget(readerPanel_);
 
     buildReaderArea();
     buildPortalArea();
@@ -75,7 +75,7 @@ void FormMain::btnSearchClick(const QString& text) {
 
 FormMain::~FormMain() {
     // The browser goes first: none of its events may reach the bridge once it is gone.
-    delete Chromium1;
+    delete portal_;
     // A running download stops with its window and opens nothing.
     formDownload_.reset();
     // A build still running stops here and leaves its book unindexed for the next opening.
@@ -88,23 +88,23 @@ void FormMain::buildPortalArea() {
         std::make_unique<PortalBridge>(prompts_, passwords_, UniCon_, user_, *books_,
                                        PortalBridge::Hooks{[this] { bringReaderToFront(); },
                                                            [this](const QString& script) {
-                                                               if (Chromium1)
-                                                                   Chromium1->page()->runJavaScript(script);
+                                                               if (portal_)
+                                                                   portal_->page()->runJavaScript(script);
                                                            }});
     if (options_.withPortal) {
-        Chromium1 = new PortalView(Panel1);
-        Chromium1->setBridge(bridge_.get());
-        Panel1->layout()->addWidget(Chromium1);
-        connect(Chromium1, &QWebEngineView::loadStarted, this, &FormMain::Chromium1LoadStart);
-        connect(Chromium1, &QWebEngineView::loadFinished, this, &FormMain::Chromium1LoadEnd);
+        portal_ = new PortalView(portalArea_);
+        portal_->setBridge(bridge_.get());
+        portalArea_->layout()->addWidget(portal_);
+        connect(portal_, &QWebEngineView::loadStarted, this, &FormMain::Chromium1LoadStart);
+        connect(portal_, &QWebEngineView::loadFinished, this, &FormMain::Chromium1LoadEnd);
     }
-    panelLoading = new LoadingStrip(Panel1);
-    Panel1->layout()->addWidget(panelLoading);
+    loadingStrip_ = new LoadingStrip(portalArea_);
+    portalArea_->layout()->addWidget(loadingStrip_);
 }
 
 void FormMain::buildReaderArea() {
-    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, Panel2);
-    Panel2->layout()->addWidget(readerArea_);
+    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, readerPanel_);
+    readerPanel_->layout()->addWidget(readerArea_);
     connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
     connect(&readerArea_->toolBar(), &ReaderToolBar::backClicked, this, &FormMain::btnBackClick);
     connect(&readerArea_->toolBar(), &ReaderToolBar::fullScreenClicked, this, &FormMain::btnFullScreenClick);
@@ -144,18 +144,18 @@ void FormMain::showEvent(QShowEvent* event) {
 }
 
 void FormMain::FormShow() {
-    if (!Chromium1)
+    if (!portal_)
         return;
     bool passwordFound = false;
     const bool saved = LoadSavedUser(UniCon_, passwords_, user_, &passwordFound);
     // Without its password a saved user can't be signed in; the portal asks for it instead.
-    Chromium1->load(saved && passwordFound ? portal::signInPageUrl(user_, deviceId_)
-                                           : portal::startPageUrl(deviceId_));
+    portal_->load(saved && passwordFound ? portal::signInPageUrl(user_, deviceId_)
+                                         : portal::startPageUrl(deviceId_));
 }
 
 void FormMain::Chromium1LoadStart() {
     if (bridge_->PortalIntroShown() == 0)
-        panelLoading->setVisible(true);
+        loadingStrip_->setVisible(true);
 }
 
 void FormMain::notePortalShown() {
@@ -168,8 +168,8 @@ void FormMain::notePortalShown() {
 void FormMain::Chromium1LoadEnd() {
     portalLoaded_ = true;
     notePortalShown();
-    if (panelLoading->isVisible())
-        panelLoading->setVisible(false);
+    if (loadingStrip_->isVisible())
+        loadingStrip_->setVisible(false);
 }
 
 void FormMain::btnBackClick() {
@@ -260,17 +260,17 @@ void FormMain::finishStartup() {
 }
 
 void FormMain::bringPortalToFront() {
-    areas_->setCurrentWidget(Panel1);
+    areas_->setCurrentWidget(portalArea_);
 }
 
 void FormMain::bringReaderToFront() {
-    areas_->setCurrentWidget(Panel2);
+    areas_->setCurrentWidget(readerPanel_);
     // The download window took the keyboard for its Escape; the book that opens takes it back.
     activateWindow();
 }
 
 bool FormMain::portalInFront() const {
-    return areas_->currentWidget() == Panel1;
+    return areas_->currentWidget() == portalArea_;
 }
 
 void FormMain::FormCloseQuery(bool& canClose) {

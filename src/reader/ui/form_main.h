@@ -52,11 +52,8 @@ public:
     // portal's sign-in and sign-out; everything else reads it.
     SignedInUser& signedInUser() { return user_; }
 
-    QWidget* Panel1 = nullptr; // the portal area
-    QWidget* Panel2 = nullptr; // the reader area
-
-    PortalView* Chromium1 = nullptr;      // the portal's browser, in Panel1 (none without a portal)
-    LoadingStrip* panelLoading = nullptr; // the loading strip at the bottom of Panel1
+    // The portal's browser (object name Chromium1), in the portal area; none without a portal.
+    PortalView* portalView() const { return portal_; }
 
     // The reader area in Panel2: the open books, their tabs, title bar and tool bar.
     ReaderArea* readerArea() const { return readerArea_; }
@@ -133,6 +130,11 @@ private:
     QPointer<QWidget> splash_;
     Options options_;
     QStackedWidget* areas_ = nullptr;
+    // Object names Panel1 and Panel2, as the team's notes call the two areas.
+    QWidget* portalArea_ = nullptr;
+    QWidget* readerPanel_ = nullptr;
+    PortalView* portal_ = nullptr;
+    LoadingStrip* loadingStrip_ = nullptr; // object name panelLoading, at the bottom of the portal area
     ReaderArea* readerArea_ = nullptr;
     ReadingReport* readingReport_ = nullptr;
     BookInfoCopy* bookInfoCopy_ = nullptr;
