@@ -134,7 +134,10 @@ void FormMain::showEvent(QShowEvent* event) {
         splash_->raise();
     if (!shown_) {
         shown_ = true;
-        FormShow();
+        if (!portalRequested_) {
+            portalRequested_ = true;
+            FormShow();
+        }
         // Posted only now: a loop nested before the event loop (a message box, the keyring) would
         // take a request posted earlier and drop it, since no event loop runs yet to quit.
         if (terminateRequested_)
@@ -233,6 +236,12 @@ void FormMain::FormCreate() {
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.
         bringPortalToFront();
+        // The portal starts loading now, not at the first show: its browser process starts
+        // while the window is still being made, and nothing of it shows before the splash goes.
+        if (!portalRequested_) {
+            portalRequested_ = true;
+            FormShow();
+        }
         // The splash shows for the pause in all, counted from when the window began to be made
         // (just after the splash appeared), not on top of the steps above.
         const qint64 left = options_.startupPauseMs - startupClock_.elapsed();

@@ -79,7 +79,8 @@ public:
     BookRequests* bookRequests() const { return bookRequests_; }
 
     // Loads the portal: the sign-in page for a saved user whose password the keyring holds, else
-    // the start page. Runs when the window is first shown.
+    // the start page. Runs once: at the end of a start-up whose steps all ran (so the browser
+    // starts while the splash still shows), else when the window is first shown.
     void FormShow();
 
     // Back from the reader area to the portal, leaving full screen first when it is on.
@@ -141,6 +142,7 @@ private:
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
     bool shown_ = false;
+    bool portalRequested_ = false;
     std::unique_ptr<FormDownload> formDownload_;
     std::unique_ptr<FormSearch> formSearch_;
     std::shared_ptr<PageIndexer> indexer_;
