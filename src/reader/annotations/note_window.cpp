@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "store/user_store.h"
 #include "view/pdf_view.h"
+#include "widgets/window_mover.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -208,18 +209,13 @@ void NoteWindow::showEvent(QShowEvent* event) {
 }
 
 void NoteWindow::mousePressEvent(QMouseEvent* event) {
-    moving_ = true;
-    grab_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    event->accept();
+    mover_.press(this, event);
 }
 
 void NoteWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (moving_ && event->buttons() != Qt::NoButton)
-        move(event->globalPosition().toPoint() - grab_);
-    event->accept();
+    mover_.move(this, event);
 }
 
 void NoteWindow::mouseReleaseEvent(QMouseEvent* event) {
-    moving_ = false;
-    event->accept();
+    mover_.release(event);
 }

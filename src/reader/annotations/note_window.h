@@ -3,6 +3,7 @@
 #include "annotations/annotation_rect.h"
 #include "annotations/font_chooser.h"
 #include "annotations/note_font.h"
+#include "widgets/window_mover.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -92,6 +93,5 @@ private:
     std::unique_ptr<annot::FontChooser> chooser_;
     annot::NoteFont editorFont_;
     annot::NoteFont dialogFont_; // the dialog opens with the font last chosen in it
-    bool moving_ = false;
-    QPoint grab_;
+    WindowMover mover_;
 };

@@ -240,21 +240,15 @@ void FormSearch::showEvent(QShowEvent* event) {
     }
 }
 
+// Presses on the title strip, its label and the bare parts of the window end up here.
 void FormSearch::mousePressEvent(QMouseEvent* event) {
-    // Presses on the title strip, its label and the bare parts of the window end up here; they
-    // move the window. The window system does it where it can, else we follow the mouse.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - pos();
+    mover_.press(this, event);
 }
 
 void FormSearch::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_)
-        move(event->globalPosition().toPoint() - dragOffset_);
+    mover_.move(this, event);
 }
 
 void FormSearch::mouseReleaseEvent(QMouseEvent* event) {
-    (void)event;
-    dragging_ = false;
+    mover_.release(event);
 }

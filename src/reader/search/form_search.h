@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/pdf_view.h"
+#include "widgets/window_mover.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -65,6 +66,5 @@ private:
     qint64 searchBookId_ = 0;
     QPointer<view::PdfView> searchView_;
     bool placed_ = false;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    WindowMover mover_;
 };
