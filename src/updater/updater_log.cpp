@@ -1,3 +1,3 @@
 #include "updater/updater_log.h"
 
-Q_LOGGING_CATEGORY(lcUpdater, "miravesta.updater")
+Q_LOGGING_CATEGORY(lcUpdater, "miravesta.updater", QtInfoMsg)

@@ -1,10 +1,10 @@
 #include "platform/logging.h"
 
-Q_LOGGING_CATEGORY(lcStore, "miravesta.store")
-Q_LOGGING_CATEGORY(lcService, "miravesta.service")
-Q_LOGGING_CATEGORY(lcBooks, "miravesta.books")
-Q_LOGGING_CATEGORY(lcPortal, "miravesta.portal")
-Q_LOGGING_CATEGORY(lcAnnotations, "miravesta.annotations")
-Q_LOGGING_CATEGORY(lcSearch, "miravesta.search")
-Q_LOGGING_CATEGORY(lcReading, "miravesta.reading")
-Q_LOGGING_CATEGORY(lcApp, "miravesta.app")
+Q_LOGGING_CATEGORY(lcStore, "miravesta.store", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcService, "miravesta.service", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBooks, "miravesta.books", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcPortal, "miravesta.portal", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcAnnotations, "miravesta.annotations", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSearch, "miravesta.search", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcReading, "miravesta.reading", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcApp, "miravesta.app", QtInfoMsg)

@@ -1,32 +1,15 @@
 #include "search/page_extractor.h"
 
 #include "platform/logging.h"
+#include "platform/poppler_messages.h"
 #include "search/page_text.h"
 
 #include <QFile>
 
 #include <poppler-document.h>
-#include <poppler-global.h>
 #include <poppler-page.h>
 
-#include <mutex>
-
 namespace pageindex {
-
-namespace {
-
-// poppler writes the faults it meets in a file to stderr; they belong in our log instead, where
-// QT_LOGGING_RULES can show them.
-void popplerMessage(const std::string& message, void*) {
-    qCDebug(lcSearch) << "poppler:" << QString::fromStdString(message);
-}
-
-void routePopplerMessages() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(popplerMessage, nullptr); });
-}
-
-} // namespace
 
 PageExtractor::PageExtractor(const QString& path) {
     routePopplerMessages();

@@ -1,4 +1,5 @@
 #include "view/page_prefetcher.h"
+#include "platform/poppler_messages.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -172,6 +173,7 @@ void PagePrefetcher::run() {
             if (job.text) {
                 if (!textTried) {
                     textTried = true;
+                    routePopplerMessages();
                     text.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
                     if (text && text->is_locked())
                         text.reset();

@@ -1,4 +1,5 @@
 #include "view/pdf_view.h"
+#include "platform/poppler_messages.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -370,6 +371,7 @@ void PdfView::openTextReader() const {
     if (textDocTried_)
         return;
     textDocTried_ = true;
+    routePopplerMessages();
     textDoc_.reset(poppler::document::load_from_file(QFile::encodeName(fileName_).toStdString()));
     if (textDoc_ && textDoc_->is_locked())
         textDoc_.reset();
