@@ -17,7 +17,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>

@@ -3,12 +3,12 @@
 #include "books/form_download.h"
 #include "net/curl_handle.h"
 #include "support/local_service.h"
+#include "support/pdf_fixture.h"
 #include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -32,15 +32,8 @@ QByteArray linearizedBook() {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
     const QString linear = dir.filePath(QStringLiteral("linear.pdf"));
-    {
-        QPdfWriter writer(plain);
-        QPainter painter(&writer);
-        for (int page = 1; page <= 8; ++page) {
-            if (page > 1)
-                writer.newPage();
-            painter.drawText(200, 400, QStringLiteral("Halaman %1").arg(page));
-        }
-    }
+    testsupport::writeLinedPdf(plain, 8, 1,
+                               [](int page, int) { return QStringLiteral("Halaman %1").arg(page); });
     if (QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--linearize"), plain, linear}) != 0) {
         ADD_FAILURE() << "qpdf --linearize failed (scripts/install-deps installs qpdf)";
         return {};

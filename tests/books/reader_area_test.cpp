@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>

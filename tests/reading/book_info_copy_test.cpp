@@ -1,5 +1,6 @@
 #include "books/open_book.h"
 #include "reading/book_info_copy.h"
+#include "support/pdf_fixture.h"
 #include "view/pdf_view.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QMimeData>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,21 +34,10 @@ constexpr int kPages = 9;
 
 // A book whose page n (1-based) reads "halaman n teks kutipan".
 QString writeBook(const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(20);
-    painter.setFont(font);
-    for (int page = 1; page <= kPages; ++page) {
-        if (page > 1)
-            writer.newPage();
-        painter.drawText(QPointF(40, 80), QStringLiteral("halaman %1 teks kutipan").arg(page));
-    }
-    painter.end();
-    return path;
+    QList<testsupport::PdfPage> pages;
+    for (int page = 1; page <= kPages; ++page)
+        pages.append({{{QPointF(40, 80), QStringLiteral("halaman %1 teks kutipan").arg(page), 20}}});
+    return testsupport::writePdf(path, pages);
 }
 
 // The page view of the active tab and a page box beside it, with the copy menu bound to the view

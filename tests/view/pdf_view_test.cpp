@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <ostream>
 
+#include "support/pdf_fixture.h"
 #include "view/pdf_view.h"
 
 using view::PdfView;
@@ -31,24 +31,14 @@ namespace {
 const char* const kPageTexts[] = {"alpha beta gamma", "betamax delta", "Beta epsilon beta"};
 
 QString writeBookPdf(const QString& path) {
-    QPdfWriter writer(path);
-    writer.setResolution(72); // one unit is one point
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(24);
-    painter.setFont(font);
-    painter.drawText(QPointF(72, 144), QString::fromLatin1(kPageTexts[0]));
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.newPage();
-    painter.drawText(QPointF(48, 96), QString::fromLatin1(kPageTexts[1]));
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.newPage();
-    painter.drawText(QPointF(72, 144), QString::fromLatin1(kPageTexts[2]));
-    painter.end();
-    return path;
+    using testsupport::PdfPage;
+    return testsupport::writePdf(
+        path,
+        {PdfPage{{{QPointF(72, 144), QString::fromLatin1(kPageTexts[0]), 24}}, QPageSize(QPageSize::A4)},
+         PdfPage{{{QPointF(48, 96), QString::fromLatin1(kPageTexts[1]), 24}}, QPageSize(QPageSize::A5)},
+         PdfPage{{{QPointF(72, 144), QString::fromLatin1(kPageTexts[2]), 24}},
+                 QPageSize(QPageSize::Letter),
+                 QPageLayout::Landscape}});
 }
 
 class PdfViewTest : public ::testing::Test {
