@@ -57,35 +57,19 @@ public:
     }
 };
 
-class BookDownload : public testsupport::ServiceSuite {
+class BookDownload : public testsupport::ReaderWindowSuite {
 public:
     void SetUp() override {
-        ServiceSuite::SetUp();
+        startReader(QStringLiteral("1201"));
         if (HasFatalFailure())
             return;
-        form = testsupport::showReaderWindow(prompts, passwords, starter, QStringLiteral("1201"));
-        area = form->readerArea();
         download = form->formDownload();
         download->installEventFilter(&windowShows);
-    }
-
-    void TearDown() override {
-        settle();
-        form.reset();
     }
 
     QString content() const { return form->folders().ContentFolder; }
     QString path(const QString& file) const { return content() + u'/' + file; }
 
-    // Lets the request tasks end, their handlers run and any download finish.
-    void settle() {
-        tasks::sharedPool()->waitForDone();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(waitFor([&] { return !download->isBusy(); }));
-        area->waitForLastPageQueries();
-        tasks::sharedPool()->waitForDone();
-        QCoreApplication::processEvents();
-    }
     void read(const QString& id) {
         form->bookRequests()->bacaBuku(id);
         settle();
@@ -142,12 +126,6 @@ public:
         }
     }
 
-    testsupport::TempHome home;
-    ScriptedPrompts prompts;
-    testsupport::MemoryPasswords passwords;
-    testsupport::RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
-    ReaderArea* area = nullptr;
     FormDownload* download = nullptr;
     ShowCounter windowShows;
 };

@@ -17,7 +17,6 @@ namespace {
 
 class BookRequestTest : public testsupport::ServiceSuite {
 protected:
-
     std::optional<PendingBook> request(const QString& id, const QStringList& openIds = {}) {
         const ReadRequestState state =
             ReadRequestTask(id, openIds, QStringLiteral("1201"), QStringLiteral("0A1B2C3D"), prompts);
@@ -48,8 +47,11 @@ TEST_P(OpenBookTest, RefusedOnlyForTheExactIdOfAnOpenTab) {
     EXPECT_EQ(posts(), c.posted ? 1 : 0);
     if (c.posted) {
         EXPECT_FALSE(prompts.lines().contains(QStringLiteral("Perhatian: Anda Sedang Membaca Buku Ini")));
-        const QJsonArray fields =
-            service->requests(endpoints::kBookRecord).first().toObject().value(QStringLiteral("fields")).toArray();
+        const QJsonArray fields = service->requests(endpoints::kBookRecord)
+                                      .first()
+                                      .toObject()
+                                      .value(QStringLiteral("fields"))
+                                      .toArray();
         EXPECT_EQ(fields.first(), (QJsonArray{"idbuku", c.requested}));
     } else {
         EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("Perhatian: Anda Sedang Membaca Buku Ini")});
@@ -60,10 +62,16 @@ TEST_P(OpenBookTest, RefusedOnlyForTheExactIdOfAnOpenTab) {
 INSTANTIATE_TEST_SUITE_P(
     Books, OpenBookTest,
     ::testing::Values(OpenCase{"NoTabOpen", QStringLiteral("1001"), {}, true},
-                      OpenCase{"OpenInTheLastOfThreeTabs", QStringLiteral("1001"),
-                               {QStringLiteral("1002"), QStringLiteral("1003"), QStringLiteral("1001")}, false},
-                      OpenCase{"LeadingZeroIsAnotherId", QStringLiteral("01001"), {QStringLiteral("1001")}, true},
-                      OpenCase{"OtherBooksOpen", QStringLiteral("1001"), {QStringLiteral("1002"), QStringLiteral("10011")}, true}),
+                      OpenCase{"OpenInTheLastOfThreeTabs",
+                               QStringLiteral("1001"),
+                               {QStringLiteral("1002"), QStringLiteral("1003"), QStringLiteral("1001")},
+                               false},
+                      OpenCase{
+                          "LeadingZeroIsAnotherId", QStringLiteral("01001"), {QStringLiteral("1001")}, true},
+                      OpenCase{"OtherBooksOpen",
+                               QStringLiteral("1001"),
+                               {QStringLiteral("1002"), QStringLiteral("10011")},
+                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookRequestTest, PostsTheFourFieldsInOrderAndReadsTheRecord) {
@@ -130,9 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookRequestTest, MissingKeysReadAsEmptyTextOrZeroAndNumbersAsTheirText) {
-    ASSERT_TRUE(service->script(endpoints::kBookRecord,
-                                {{"body", R"({"code":"PC04000","nmfile":"x.pdf","judul":1984,"haltotal":"28",)"
-                                          R"("halromawi":2.5,"lastid":true,"tahunterbit":2019})"}}));
+    ASSERT_TRUE(
+        service->script(endpoints::kBookRecord,
+                        {{"body", R"({"code":"PC04000","nmfile":"x.pdf","judul":1984,"haltotal":"28",)"
+                                  R"("halromawi":2.5,"lastid":true,"tahunterbit":2019})"}}));
     const std::optional<PendingBook> book = request(QStringLiteral("1001"));
     ASSERT_TRUE(book);
     EXPECT_TRUE(prompts.lines().isEmpty());
@@ -165,7 +174,8 @@ class FileNameTest : public BookRequestTest, public ::testing::WithParamInterfac
 
 TEST_P(FileNameTest, OnlyAPlainNameGivesARecord) {
     QJsonObject answer{{"code", "PC04000"}, {"idbuku", 1001}, {"nmfile", GetParam().nmfile}};
-    ASSERT_TRUE(service->script(endpoints::kBookRecord, {{"body", QString::fromUtf8(QJsonDocument(answer).toJson())}}));
+    ASSERT_TRUE(service->script(endpoints::kBookRecord,
+                                {{"body", QString::fromUtf8(QJsonDocument(answer).toJson())}}));
     const std::optional<PendingBook> book = request(QStringLiteral("1001"));
     EXPECT_EQ(isPlainFileName(GetParam().nmfile), GetParam().plain);
     if (GetParam().plain) {
@@ -183,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Plain", QStringLiteral("buku-1001.pdf"), true},
                       NameCase{"SpacesAndAccents", QStringLiteral("Édisi kedua #2.pdf"), true},
                       NameCase{"DotsInside", QStringLiteral("..buku..pdf"), true},
-                      NameCase{"Empty", QString(), false},
-                      NameCase{"Dot", QStringLiteral("."), false},
+                      NameCase{"Empty", QString(), false}, NameCase{"Dot", QStringLiteral("."), false},
                       NameCase{"DotDot", QStringLiteral(".."), false},
                       NameCase{"ParentPath", QStringLiteral("../buku.pdf"), false},
                       NameCase{"AbsolutePath", QStringLiteral("/etc/passwd"), false},

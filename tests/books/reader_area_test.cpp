@@ -76,7 +76,7 @@ PendingBook pending(int id, const QString& title, int total, int readingId) {
 
 using testsupport::fieldsOf;
 
-class ReaderTabs : public testsupport::ServiceSuite {
+class ReaderTabs : public testsupport::ReaderWindowSuite {
 protected:
     static void SetUpTestSuite() {
         ServiceSuite::SetUpTestSuite();
@@ -95,26 +95,7 @@ protected:
         files = nullptr;
     }
 
-    void SetUp() override {
-        ServiceSuite::SetUp();
-        if (HasFatalFailure())
-            return;
-        form = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
-        area = form->readerArea();
-    }
-
-    void TearDown() override {
-        settle();
-        form.reset();
-    }
-
-    // Lets every background query and sync finish and delivers what they hand back.
-    void settle() {
-        area->waitForLastPageQueries();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    void SetUp() override { startReader(kUser); }
 
     void open(int id, const QString& title, const QString& file, int total = 15, int readingId = 9000) {
         area->prosesJQVFile(pending(id, title, total, readingId), file);
@@ -161,13 +142,6 @@ protected:
 
     static QTemporaryDir* files;
     static QString bookA, bookB, bookC, notAPdf;
-
-    testsupport::TempHome home;
-    ScriptedPrompts prompts;
-    testsupport::MemoryPasswords passwords;
-    testsupport::RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
-    ReaderArea* area = nullptr;
 };
 QTemporaryDir* ReaderTabs::files = nullptr;
 QString ReaderTabs::bookA, ReaderTabs::bookB, ReaderTabs::bookC, ReaderTabs::notAPdf;

@@ -70,14 +70,12 @@ const char* const kCommentColumns =
 
 using testsupport::fieldsOf;
 
-class ReaderFeatures : public testsupport::ServiceSuite {
+class ReaderFeatures : public testsupport::ReaderWindowSuite {
 protected:
     void SetUp() override {
-        ServiceSuite::SetUp();
+        startReader(kUser);
         if (HasFatalFailure())
             return;
-        form = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
-        area = form->readerArea();
         // The annotation controller is made next to the main window, as the program makes it.
         notes = std::make_unique<NoteWindow>();
         annotations = std::make_unique<AnnotationController>(prompts, form->database(), form->signedInUser(),
@@ -94,16 +92,6 @@ protected:
         form.reset();
     }
 
-    // Lets the requests, downloads, syncs and questions in flight end and hands back their results.
-    void settle() {
-        tasks::sharedPool()->waitForDone();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(waitFor([&] { return !form->formDownload()->isBusy(); }));
-        area->waitForLastPageQueries();
-        tasks::sharedPool()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
     // A read request of the portal for a book of the service's catalogue.
     void read(const QString& id) {
         form->bookRequests()->bacaBuku(id);
@@ -202,12 +190,6 @@ protected:
         return v->viewport()->grab().toImage().pixelColor(at);
     }
 
-    testsupport::TempHome home;
-    ScriptedPrompts prompts;
-    testsupport::MemoryPasswords passwords;
-    testsupport::RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
-    ReaderArea* area = nullptr;
     std::unique_ptr<NoteWindow> notes;
     std::unique_ptr<AnnotationController> annotations;
 };

@@ -2,10 +2,15 @@
 
 // Helpers for the tests that drive the reader's real windows under Xvfb.
 
+#include "books/form_download.h"
+#include "books/reader_area.h"
+#include "platform/tasks.h"
 #include "portal/portal_view.h"
+#include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
+#include "support/temp_home.h"
 #include "ui/form_main.h"
 
 #include <QDir>
@@ -66,5 +71,41 @@ inline std::unique_ptr<FormMain> showReaderWindow(ScriptedPrompts& prompts, Memo
     prompts.clear();
     return form;
 }
+
+// Tests of the reader's real main window against the suite's local service, each with a fresh
+// home and the fakes; a test's SetUp calls startReader.
+class ReaderWindowSuite : public ServiceSuite {
+public:
+    void startReader(const QString& userId) {
+        ServiceSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = showReaderWindow(prompts, passwords, starter, userId);
+        area = form->readerArea();
+    }
+    void TearDown() override {
+        if (form)
+            settle();
+        form.reset();
+    }
+    // Lets the requests, downloads, syncs and last-page questions in flight end and delivers what
+    // they hand back.
+    void settle() {
+        tasks::sharedPool()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitFor([&] { return !form->formDownload()->isBusy(); }));
+        area->waitForLastPageQueries();
+        tasks::sharedPool()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    TempHome home;
+    ScriptedPrompts prompts;
+    MemoryPasswords passwords;
+    RecordingStarter starter;
+    std::unique_ptr<FormMain> form;
+    ReaderArea* area = nullptr;
+};
 
 } // namespace testsupport

@@ -39,15 +39,12 @@ public:
     }
 };
 
-class ReaderSearch : public testsupport::ServiceSuite {};
+class ReaderSearch : public testsupport::ReaderWindowSuite {
+protected:
+    void SetUp() override { startReader(QStringLiteral("55")); }
+};
 
 TEST_F(ReaderSearch, OpeningIndexesTheBookAndAToolBarSearchShowsTheHighlightedPage) {
-    testsupport::TempHome home;
-    ScriptedPrompts prompts;
-    testsupport::MemoryPasswords passwords;
-    testsupport::RecordingStarter starter;
-    auto form = testsupport::showReaderWindow(prompts, passwords, starter, QStringLiteral("55"));
-    ReaderArea* area = form->readerArea();
     StripWatch watch;
     child<QWidget>(area, QStringLiteral("panelIndexing"))->installEventFilter(&watch);
 
@@ -87,7 +84,6 @@ TEST_F(ReaderSearch, OpeningIndexesTheBookAndAToolBarSearchShowsTheHighlightedPa
     EXPECT_EQ(v->highlightBoxes().size(), 1);
     saveArtifact(form->grab(), QStringLiteral("search-page-highlighted.png"));
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
-    area->waitForLastPageQueries();
 }
 
 } // namespace
