@@ -1,6 +1,7 @@
 #include "books/open_book.h"
 #include "reading/book_info_copy.h"
 #include "support/pdf_fixture.h"
+#include "support/scripted_prompts.h"
 #include "view/pdf_view.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
-        copy = std::make_unique<BookInfoCopy>([this] { return &book; });
+        copy = std::make_unique<BookInfoCopy>([this] { return &book; }, prompts);
         QObject::connect(view, &PdfView::mousePressed, copy.get(),
                          [this](Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
                              copy->PDFViewMouseDown(view, b, m, p);
@@ -88,6 +89,8 @@ protected:
     }
 
     void TearDown() override {
+        // The system clipboard took every text: no false alarm reached the user.
+        EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
         copy.reset();
         window.reset();
     }
@@ -142,6 +145,7 @@ protected:
             .arg(label, phrase);
     }
 
+    testsupport::ScriptedPrompts prompts;
     OpenBook book;
     std::unique_ptr<QWidget> window;
     QLineEdit* pageBox = nullptr;
@@ -262,6 +266,28 @@ TEST_F(BookInfoCopyTest, AClipboardWithoutTextIsLeftAlone) {
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
 }
 
+// The warnings logged while it lives, as "category: text" lines.
+class WarningLog {
+public:
+    WarningLog() {
+        lines_ = &lines;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtWarningMsg && lines_)
+                    lines_->append(QString::fromLatin1(context.category) + QStringLiteral(": ") + text);
+            });
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        lines_ = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* lines_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 // A clipboard that another program holds: it can be neither read nor written.
 class LockedClipboard : public ClipboardText {
 public:
@@ -271,9 +297,9 @@ public:
             return held;
         return std::nullopt;
     }
-    bool setText(const QString&) override {
+    QString setText(const QString&) override {
         ++writes;
-        return false;
+        return QStringLiteral("held by another program");
     }
     bool readable = false;
     QString held = QStringLiteral("held");
@@ -283,7 +309,8 @@ public:
 
 TEST_F(BookInfoCopyTest, AClipboardThatCannotBeReadOrWrittenStaysAsItWas) {
     LockedClipboard locked;
-    BookInfoCopy lockedCopy([this] { return &book; }, nullptr, &locked);
+    testsupport::ScriptedPrompts told;
+    BookInfoCopy lockedCopy([this] { return &book; }, told, nullptr, &locked);
     lockedCopy.btnCopyTextInfoClick();
     lockedCopy.PDFViewOnKeyUp(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(locked.reads, 1);
@@ -291,9 +318,17 @@ TEST_F(BookInfoCopyTest, AClipboardThatCannotBeReadOrWrittenStaysAsItWas) {
 
     locked.readable = true;
     lockedCopy.btnCopyDaftarPustakaClick();
+    WarningLog log;
     lockedCopy.PDFViewOnKeyUp(view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(locked.writes, 1); // refused, and nothing more happens
+    EXPECT_EQ(log.lines,
+              QStringList{QStringLiteral(
+                  "miravesta.reading: the clipboard could not be written: held by another program")});
+    EXPECT_EQ(locked.writes, 1); // refused: the user is told, and nothing more happens
     EXPECT_EQ(locked.held, QStringLiteral("held"));
+    using Entry = testsupport::ScriptedPrompts::Entry;
+    const std::vector<Entry> warning{
+        {testsupport::ScriptedPrompts::Kind::Warn, BookInfoCopy::clipboardFailureText(), QString()}};
+    EXPECT_EQ(told.entries(), warning) << told.lines().join(u'\n').toStdString();
 }
 
 } // namespace

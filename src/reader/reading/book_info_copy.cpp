@@ -2,6 +2,7 @@
 
 #include "books/open_book.h"
 #include "platform/logging.h"
+#include "platform/prompts.h"
 #include "reading/book_info.h"
 #include "view/pdf_view.h"
 
@@ -21,17 +22,21 @@ std::optional<QString> SystemClipboard::text() {
     return data->text();
 }
 
-bool SystemClipboard::setText(const QString& text) {
+QString SystemClipboard::setText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
-        return false;
+        return QStringLiteral("this session has no clipboard");
     clipboard->setText(text);
-    // The window system may refuse the ownership (Wayland without input focus, for one).
-    return clipboard->text() == text;
+    // The window system may keep the clipboard with its owner: X11 ignores a claim older than
+    // the owner's, and Wayland refuses a window without the input focus.
+    if (clipboard->text() != text)
+        return QStringLiteral("the window system (%1) left the clipboard with its owner")
+            .arg(QGuiApplication::platformName());
+    return {};
 }
 
-BookInfoCopy::BookInfoCopy(ActiveBook activeBook, QObject* parent, ClipboardText* clipboard)
-    : QObject(parent), activeBook_(std::move(activeBook)), clipboard_(clipboard),
+BookInfoCopy::BookInfoCopy(ActiveBook activeBook, Prompts& prompts, QObject* parent, ClipboardText* clipboard)
+    : QObject(parent), activeBook_(std::move(activeBook)), prompts_(prompts), clipboard_(clipboard),
       menu_(std::make_unique<QMenu>()) {
     if (!clipboard_) {
         systemClipboard_ = std::make_unique<SystemClipboard>();
@@ -48,6 +53,11 @@ BookInfoCopy::BookInfoCopy(ActiveBook activeBook, QObject* parent, ClipboardText
 }
 
 BookInfoCopy::~BookInfoCopy() = default;
+
+QString BookInfoCopy::clipboardFailureText() {
+    return QStringLiteral("The clipboard cannot be opened; the book's details were not copied and the "
+                          "clipboard keeps what it held.");
+}
 
 void BookInfoCopy::PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers, QPoint pos) {
@@ -111,6 +121,10 @@ void BookInfoCopy::PDFViewOnKeyUp(view::PdfView* sender, int key, Qt::KeyboardMo
     } else {
         text = book->Bibliography;
     }
-    if (!clipboard_->setText(text))
-        qCWarning(lcReading) << "the clipboard could not be written; it keeps what it held";
+    const QString cause = clipboard_->setText(text);
+    if (cause.isEmpty())
+        return;
+    // Without a word the user would paste the plain phrase taking it for the book's details.
+    qCWarning(lcReading).noquote() << "the clipboard could not be written:" << cause;
+    prompts_.warn(clipboardFailureText());
 }

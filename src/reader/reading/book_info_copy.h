@@ -9,6 +9,7 @@
 
 class QAction;
 class QMenu;
+class Prompts;
 struct OpenBook;
 
 namespace view {
@@ -21,15 +22,16 @@ public:
     virtual ~ClipboardText() = default;
     // The text held; nullopt when the clipboard holds no text or cannot be read.
     virtual std::optional<QString> text() = 0;
-    // False when the clipboard could not be written; it then holds what it held.
-    virtual bool setText(const QString& text) = 0;
+    // Empty when the text was written; else why it could not be, and the clipboard holds what it
+    // held.
+    virtual QString setText(const QString& text) = 0;
 };
 
 // The system clipboard (QGuiApplication::clipboard()).
 class SystemClipboard : public ClipboardText {
 public:
     std::optional<QString> text() override;
-    bool setText(const QString& text) override;
+    QString setText(const QString& text) override;
 };
 
 // The copy menu of the page views: a right press on a page of a tab that allows text selection
@@ -43,9 +45,13 @@ public:
     // The active tab's book, nullptr with no tab.
     using ActiveBook = std::function<const OpenBook*()>;
 
+    // The user is told through prompts when the clipboard cannot be written.
     // clipboard: nullptr for the system clipboard; else it must outlive this object.
-    explicit BookInfoCopy(ActiveBook activeBook, QObject* parent = nullptr,
-                          ClipboardText* clipboard = nullptr);
+    BookInfoCopy(ActiveBook activeBook, Prompts& prompts, QObject* parent = nullptr,
+                 ClipboardText* clipboard = nullptr);
+
+    // What the user is told when the clipboard could not be rewritten.
+    static QString clipboardFailureText();
     ~BookInfoCopy() override;
 
     // The menu ("PopupCopy") and its items, in this order.
@@ -75,6 +81,7 @@ private:
     void sendCtrlC();
 
     ActiveBook activeBook_;
+    Prompts& prompts_;
     std::unique_ptr<SystemClipboard> systemClipboard_;
     ClipboardText* clipboard_;
     std::unique_ptr<QMenu> menu_;

@@ -110,7 +110,7 @@ void FormMain::buildReaderArea() {
     connect(&readerArea_->toolBar(), &ReaderToolBar::fullScreenClicked, this, &FormMain::btnFullScreenClick);
     readingReport_ = new ReadingReport(*readerArea_, readerArea_->readingState(), user_, this);
     // One copy menu for the whole program: its mode is kept across tabs.
-    bookInfoCopy_ = new BookInfoCopy([area = readerArea_] { return area->activeBook(); }, this);
+    bookInfoCopy_ = new BookInfoCopy([area = readerArea_] { return area->activeBook(); }, prompts_, this);
     connect(readerArea_, &ReaderArea::PDFViewMouseDown, bookInfoCopy_, &BookInfoCopy::PDFViewMouseDown);
     connect(readerArea_, &ReaderArea::PDFViewOnKeyUp, bookInfoCopy_, &BookInfoCopy::PDFViewOnKeyUp);
     formDownload_ = std::make_unique<FormDownload>(prompts_);
