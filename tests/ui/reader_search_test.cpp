@@ -13,6 +13,7 @@
 #include "view/pdf_view.h"
 #include "widgets/image_button.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -84,6 +85,32 @@ TEST_F(ReaderSearch, OpeningIndexesTheBookAndAToolBarSearchShowsTheHighlightedPa
     EXPECT_EQ(v->highlightBoxes().size(), 1);
     saveArtifact(form->grab(), QStringLiteral("search-page-highlighted.png"));
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
+
+// The strip as a build shows it: the label at the left, the bar from 96 pixels to the strip's right
+// edge without a percentage, at any window width.
+TEST_F(ReaderSearch, TheIndexingStripHasTheLabelAtItsLeftAndABarWithoutTextFrom96PixelsToItsRightEdge) {
+    Q_EMIT area->readerToFrontRequested();
+    area->showIndexingStarted(40);
+    area->showIndexingProgress(17);
+    auto* strip = child<QWidget>(area, QStringLiteral("panelIndexing"));
+    auto* bar = child<QProgressBar>(area, QStringLiteral("ProgressBar1"));
+    auto* label = strip->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Indexing Page "));
+    EXPECT_FALSE(bar->isTextVisible());
+    for (const int width : {1200, 640}) {
+        form->resize(width, 700);
+        ASSERT_TRUE(waitFor([&] { return strip->isVisible() && strip->width() == area->width(); })) << width;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(strip->geometry(), QRect(0, area->height() - 22, area->width(), 22)) << width;
+        EXPECT_EQ(label->geometry().topLeft(), QPoint(0, 0)) << width;
+        EXPECT_EQ(bar->geometry().left(), 96) << width;
+        EXPECT_EQ(bar->geometry().right(), strip->width() - 1) << width;
+        EXPECT_EQ(bar->value(), 17);
+    }
+    saveArtifact(strip->grab(), QStringLiteral("indexing-strip.png"));
+    area->hideIndexing();
 }
 
 } // namespace

@@ -62,13 +62,16 @@ ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
     panelIndexing_ = new QWidget(this);
     panelIndexing_->setObjectName(QStringLiteral("panelIndexing"));
     panelIndexing_->setFixedHeight(22);
+    // The label takes the strip's first 96 pixels and the bar, without a percentage, the rest.
     auto* strip = new QHBoxLayout(panelIndexing_);
     strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
     auto* indexLabel = new QLabel(QStringLiteral("Indexing Page "), panelIndexing_);
     indexLabel->setFixedWidth(96);
     strip->addWidget(indexLabel);
     progress_ = new QProgressBar(panelIndexing_);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setTextVisible(false);
     strip->addWidget(progress_, 1);
     layout->addWidget(panelIndexing_);
     panelIndexing_->hide();
