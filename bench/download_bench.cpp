@@ -5,6 +5,7 @@
 //   build/bin/download_bench [megabytes=200] [runs=5]
 #include "net/curl_handle.h"
 #include "net/downloader.h"
+#include "support/child_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,7 +46,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// bin/mvservice on a free port; stops with the object.
+// bin/mvservice on a free port; stops with the object, or with the process when it is killed.
 struct Service {
     QProcess process;
     QString base;
@@ -55,6 +56,7 @@ struct Service {
         process.setProgram(QStringLiteral(MV_BIN_DIR "/mvservice"));
         process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testsupport::endWithThisProcess(process);
         process.start();
         if (!process.waitForStarted(10000))
             return false;
