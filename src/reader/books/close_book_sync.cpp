@@ -16,7 +16,10 @@ void CloseBookSyncTask(const CloseBookSync& sync, Prompts& prompts, AnnotationHo
 }
 
 void startCloseBookSync(CloseBookSync sync, Prompts& prompts, std::shared_ptr<AnnotationHooks> annotations) {
-    tasks::run(tasks::sharedPool(), [sync = std::move(sync), &prompts, annotations = std::move(annotations)] {
+    // In order per book: a later close of the same book, and its next annotation download, wait
+    // for this one.
+    const QString key = sync.BookId;
+    tasks::runInOrder(key, [sync = std::move(sync), &prompts, annotations = std::move(annotations)] {
         CloseBookSyncTask(sync, prompts, *annotations);
     });
 }
