@@ -83,10 +83,11 @@ void run(int rows) {
     annot::replaceAnnotations(db, QStringLiteral("1201"), QStringLiteral("1001"), read.elements);
     const qint64 writeMs = clock.elapsed();
     const qint64 peak = statusKiB("VmHWM:");
-    std::printf("%d rows: answer %.1f MiB (%lld bytes a row); read %lld ms, stored %lld ms; peak %.0f MiB above "
-                "the %.0f MiB before (%.1f x the answer)\n",
-                rows, answerBytes / 1048576.0, answerBytes / rows, readMs, writeMs, (peak - before) / 1024.0,
-                before / 1024.0, (peak - before) * 1024.0 / double(answerBytes));
+    std::printf(
+        "%d rows: answer %.1f MiB (%lld bytes a row); read %lld ms, stored %lld ms; peak %.0f MiB above "
+        "the %.0f MiB before (%.1f x the answer)\n",
+        rows, answerBytes / 1048576.0, answerBytes / rows, readMs, writeMs, (peak - before) / 1024.0,
+        before / 1024.0, (peak - before) * 1024.0 / double(answerBytes));
 }
 
 } // namespace

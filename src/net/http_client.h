@@ -36,8 +36,8 @@ struct HttpRequest {
 struct HttpResult {
     bool ok = false;
     long status = 0;
-    QString body;  // decoded as UTF-8
-    QString error; // curl's text or "HTTP <status>"
+    QString body;          // decoded as UTF-8
+    QString error;         // curl's text or "HTTP <status>"
     bool tooLarge = false; // the answer was longer than the request's cap
 };
 

@@ -19,13 +19,12 @@ int main(int argc, char** argv) {
         updater::UpdaterWindow window(app.arguments().mid(1), prompts, opener, QDir::tempPath());
         QObject::connect(&window, &updater::UpdaterWindow::quitRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
-        QObject::connect(&termination, &net::TerminationSignals::received, &window,
-                         [&](int signalNumber) {
-                             qCInfo(lcUpdater) << "ending on signal" << signalNumber;
-                             endedBy = signalNumber;
-                             window.abandon();
-                             QCoreApplication::exit(128 + signalNumber);
-                         });
+        QObject::connect(&termination, &net::TerminationSignals::received, &window, [&](int signalNumber) {
+            qCInfo(lcUpdater) << "ending on signal" << signalNumber;
+            endedBy = signalNumber;
+            window.abandon();
+            QCoreApplication::exit(128 + signalNumber);
+        });
         window.show();
         result = app.exec();
     } // the window's end removes the part file, the installer and the folder of an abandoned run

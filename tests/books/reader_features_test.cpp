@@ -1,8 +1,8 @@
 // The reader's features as a user meets them: the real main window with its sync, report and copy
 // menu, real page views, the local service's own books fetched over HTTPS by the reader's requests.
 #include "annotations/annotation_controller.h"
-#include "annotations/annotation_sync.h"
 #include "annotations/annotation_store.h"
+#include "annotations/annotation_sync.h"
 #include "annotations/note_window.h"
 #include "books/book_requests.h"
 #include "books/form_download.h"
@@ -79,18 +79,27 @@ using testsupport::fieldsOf;
 
 // The body of a logged upload.
 QJsonObject uploadBodyOf(const QJsonValue& request) {
-    return QJsonDocument::fromJson(request.toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+    return QJsonDocument::fromJson(request.toObject().value(QStringLiteral("body")).toString().toUtf8())
+        .object();
 }
 // The rectangle rows of an upload body.
 QJsonArray uploadedRectangles(const QJsonObject& body) {
-    return body.value(QStringLiteral("isi")).toArray().at(0).toObject().value(QStringLiteral("rectangle")).toArray();
+    return body.value(QStringLiteral("isi"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("rectangle"))
+        .toArray();
 }
 // A rectangle item as the service keeps and answers it.
 QJsonObject serviceRectangle(int page, int left) {
-    return {{"id_an", "9001"},     {"id_user", kUser}, {"id_buku", "1001"}, {"page_index", QString::number(page)},
-            {"an_type", "0"},      {"an_left", QString::number(left)},      {"an_top", "20"},
-            {"an_right", "200"},   {"an_bottom", "60"}, {"p_left", "0"},     {"p_top", "0"},
-            {"p_right", "560"},    {"p_bottom", "793"}};
+    return {{"id_an", "9001"},   {"id_user", kUser},
+            {"id_buku", "1001"}, {"page_index", QString::number(page)},
+            {"an_type", "0"},    {"an_left", QString::number(left)},
+            {"an_top", "20"},    {"an_right", "200"},
+            {"an_bottom", "60"}, {"p_left", "0"},
+            {"p_top", "0"},      {"p_right", "560"},
+            {"p_bottom", "793"}};
 }
 // The service's state holding one rectangle of book 1001 for the user.
 QJsonObject serviceSetOf1001(const QJsonObject& rectangle) {
@@ -527,7 +536,8 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     area->GetActivePdfView()->setPageIndex(6);
     const QList<OpenBook> books = area->OpenBooks();
     // A third book is still being fetched when the reader ends.
-    ASSERT_TRUE(service->script(endpoints::kBookFolder + QStringLiteral("buku-1003.pdf"), {{"bytesPerSecond", 2000}}));
+    ASSERT_TRUE(service->script(endpoints::kBookFolder + QStringLiteral("buku-1003.pdf"),
+                                {{"bytesPerSecond", 2000}}));
     const QString content = form->folders().ContentFolder;
     form->bookRequests()->bacaBuku(QStringLiteral("1003"));
     ASSERT_TRUE(waitFor([&] {
@@ -548,15 +558,15 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     QMap<QString, QJsonArray> pages; // by book
     for (const QJsonValue& r : service->requests(endpoints::kSaveLastPage))
         pages[fieldsOf(r).at(3).toArray().at(1).toString()] = fieldsOf(r);
-    EXPECT_EQ(pages, (QMap<QString, QJsonArray>{
-                         {QStringLiteral("1001"), testsupport::fieldPairs({{"id", books[0].ReadingId},
-                                                                           {"page", "4"},
-                                                                           {"iduser", kUser},
-                                                                           {"idbuku", "1001"}})},
-                         {QStringLiteral("1002"), testsupport::fieldPairs({{"id", books[1].ReadingId},
-                                                                           {"page", "6"},
-                                                                           {"iduser", kUser},
-                                                                           {"idbuku", "1002"}})}}));
+    EXPECT_EQ(
+        pages,
+        (QMap<QString, QJsonArray>{
+            {QStringLiteral("1001"),
+             testsupport::fieldPairs(
+                 {{"id", books[0].ReadingId}, {"page", "4"}, {"iduser", kUser}, {"idbuku", "1001"}})},
+            {QStringLiteral("1002"),
+             testsupport::fieldPairs(
+                 {{"id", books[1].ReadingId}, {"page", "6"}, {"iduser", kUser}, {"idbuku", "1002"}})}}));
     EXPECT_EQ(service->requests(endpoints::kSaveLastPage).size(), 2);
     QMap<QString, int> uploaded;
     for (const QJsonValue& r : service->requests(endpoints::kInsertAnnotations)) {
@@ -571,11 +581,13 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     read(QStringLiteral("1001"));
     view::PdfView* v = area->GetActivePdfView();
     EXPECT_EQ(v->pageIndex(), 4);
-    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("Confirm: Mulai dari halaman terakhir yang anda baca?")});
+    EXPECT_EQ(prompts.lines(),
+              QStringList{QStringLiteral("Confirm: Mulai dari halaman terakhir yang anda baca?")});
     v->setPageIndex(2);
     clickButton("btnView");
     ASSERT_EQ(v->GetPageRect(), page);
-    EXPECT_TRUE(waitFor([&] { return pixel(v, QPoint(highlight.center().x(), highlight.top())) == QColor(255, 0, 0); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return pixel(v, QPoint(highlight.center().x(), highlight.top())) == QColor(255, 0, 0); }));
     saveArtifact(form->grab().toImage(), QStringLiteral("highlight-after-quit-and-restart.png"));
 }
 
@@ -599,8 +611,9 @@ TEST_F(ReaderFeatures, SignOutClosesTheBooksAndSendsThemUnderTheSignedOutUser) {
 
     const QJsonArray pages = service->requests(endpoints::kSaveLastPage);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(fieldsOf(pages[0]), testsupport::fieldPairs(
-                                      {{"id", readingId}, {"page", "3"}, {"iduser", kUser}, {"idbuku", "1001"}}));
+    EXPECT_EQ(
+        fieldsOf(pages[0]),
+        testsupport::fieldPairs({{"id", readingId}, {"page", "3"}, {"iduser", kUser}, {"idbuku", "1001"}}));
     const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploadBodyOf(uploads[0]).value(QStringLiteral("iduser")).toString(), kUser);
@@ -623,7 +636,8 @@ TEST_F(ReaderFeatures, AHighlightDrawnWhileTheAnnotationsDownloadIsKept) {
     const QStringList kept = rows(kRectangleColumns);
     ASSERT_EQ(kept.size(), 2) << kept.join(u'\n').toStdString();
     EXPECT_TRUE(kept[0].startsWith(QStringLiteral("|1201|1001|0|0|"))) << kept[0].toStdString(); // drawn
-    EXPECT_TRUE(kept[1].startsWith(QStringLiteral("|1201|1001|1|0|10|"))) << kept[1].toStdString(); // service's
+    EXPECT_TRUE(kept[1].startsWith(QStringLiteral("|1201|1001|1|0|10|")))
+        << kept[1].toStdString(); // service's
     clickButton("btnCloseBook");
     settle();
     const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
@@ -659,8 +673,8 @@ TEST_F(ReaderFeatures, ALargeAnnotationSetComesBackAndATooLargeOneLeavesTheRows)
     {
         Transaction tx(form->database());
         for (int i = 0; i < kRows; ++i)
-            annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), i % 28, 0, {0, 0, 560, 793},
-                                      {i % 500, 50, 200 + i % 300, 90});
+            annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), i % 28, 0,
+                                      {0, 0, 560, 793}, {i % 500, 50, 200 + i % 300, 90});
         tx.commit();
     }
     // The service keeps a set in its own order.

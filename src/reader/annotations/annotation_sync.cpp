@@ -309,14 +309,13 @@ AnnotationSync::AnnotationSync(Prompts& prompts, Database& db, QString deviceId,
 
 std::shared_ptr<AnnotationSync> AnnotationSync::create(Prompts& prompts, Database& db, QString deviceId,
                                                        const SignedInUser& user) {
-    return std::shared_ptr<AnnotationSync>(
-        new AnnotationSync(prompts, db, std::move(deviceId), user),
-        [](AnnotationSync* sync) {
-            if (sync->thread() == QThread::currentThread())
-                delete sync;
-            else
-                sync->deleteLater();
-        });
+    return std::shared_ptr<AnnotationSync>(new AnnotationSync(prompts, db, std::move(deviceId), user),
+                                           [](AnnotationSync* sync) {
+                                               if (sync->thread() == QThread::currentThread())
+                                                   delete sync;
+                                               else
+                                                   sync->deleteLater();
+                                           });
 }
 
 void AnnotationSync::getAnotasi(const QString& idkonten) {

@@ -8,8 +8,8 @@
 void CloseBookSyncTask(const CloseBookSync& sync, Prompts& prompts, AnnotationHooks& annotations) {
     if (sync.LastPage) {
         // The answer is not read and a failure shows nothing: the page is not sent again.
-        (void)PostRequest(lastpage::saveRequest(sync.ReadingId, *sync.LastPage, sync.UserId, sync.BookId), QString(),
-                          prompts);
+        (void)PostRequest(lastpage::saveRequest(sync.ReadingId, *sync.LastPage, sync.UserId, sync.BookId),
+                          QString(), prompts);
     }
     if (annotations.HasAnnotations(sync.BookId, sync.UserId))
         annotations.UploadAnnotations(sync.BookId, sync.UserId);

@@ -11,9 +11,9 @@ net::HttpResult postAndReport(const net::HttpRequest& request, const QString& er
     if (result.ok && !result.body.isEmpty())
         return result;
     // The box shows only the system's text; the cause stays in the log.
-    qCWarning(lcService).noquote() << "post to" << request.url.path() << "failed:"
-                                   << (result.ok ? QStringLiteral("empty answer") : result.error) << "HTTP status"
-                                   << result.status;
+    qCWarning(lcService).noquote() << "post to" << request.url.path()
+                                   << "failed:" << (result.ok ? QStringLiteral("empty answer") : result.error)
+                                   << "HTTP status" << result.status;
     if (!errorText.isEmpty() && (boxWhenTooLarge || !result.tooLarge))
         prompts.show(errorText, QStringLiteral("ERROR CODES"));
     result.ok = false;
@@ -22,7 +22,8 @@ net::HttpResult postAndReport(const net::HttpRequest& request, const QString& er
 
 } // namespace
 
-net::HttpResult PostRequestResult(const net::HttpRequest& request, const QString& errorText, Prompts& prompts) {
+net::HttpResult PostRequestResult(const net::HttpRequest& request, const QString& errorText,
+                                  Prompts& prompts) {
     return postAndReport(request, errorText, prompts, false);
 }
 

@@ -14,7 +14,8 @@
 namespace {
 
 QString errorText(sqlite3* db, const QString& context) {
-    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection"));
+    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                    : QStringLiteral("no connection"));
 }
 
 // The database holds the user's annotations and bookmarks, so only its owner may read it, like the
@@ -133,8 +134,8 @@ int Statement::parameter(int index) const {
 
 Statement& Statement::bind(int index, const QString& text) {
     const QByteArray t = text.toUtf8();
-    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
+    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         fail("bind");
     return *this;
 }
