@@ -9,13 +9,14 @@ namespace {
 
 struct Answer {
     QByteArray body;
+    qint64 cap = 0;
     bool tooLarge = false;
 };
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     auto* answer = static_cast<Answer*>(user);
     const size_t bytes = size * count;
-    if (answer->body.size() + qint64(bytes) > kMaxAnswerBytes) {
+    if (answer->body.size() + qint64(bytes) > answer->cap) {
         answer->tooLarge = true;
         return 0; // ends the transfer with a write error
     }
@@ -58,10 +59,11 @@ HttpResult post(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     Answer answer;
+    answer.cap = request.maxAnswerBytes;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     // An announced length over the cap is refused before any of the body is read.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(answer.cap));
     char errbuf[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
@@ -69,7 +71,8 @@ HttpResult post(const HttpRequest& request) {
     curl_slist_free_all(headers);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     if (answer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes);
+        result.tooLarge = true;
+        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(answer.cap);
         qCWarning(lcNet).noquote() << "post to" << request.url.path() << "refused:" << result.error;
         return result;
     }

@@ -271,7 +271,7 @@ protected:
     void SetUp() override {
         ServiceSuite::SetUp();
         user.UserId = QStringLiteral("1201");
-        sync = AnnotationSync::create(prompts, t.db.path(), kDevice, user);
+        sync = AnnotationSync::create(prompts, t.db, kDevice, user);
     }
     void TearDown() override { sync.reset(); }
 

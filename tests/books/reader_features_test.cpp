@@ -2,11 +2,15 @@
 // menu, real page views, the local service's own books fetched over HTTPS by the reader's requests.
 #include "annotations/annotation_controller.h"
 #include "annotations/annotation_store.h"
+#include "annotations/annotation_sync.h"
 #include "annotations/note_window.h"
 #include "books/book_requests.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
+#include "net/downloader.h"
+#include "net/termination_signals.h"
 #include "platform/tasks.h"
+#include "portal/portal_bridge.h"
 #include "reading/reading_report.h"
 #include "service/endpoints.h"
 #include "support/gui_helpers.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,12 +35,14 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <ostream>
 
@@ -70,18 +77,70 @@ const char* const kCommentColumns =
 
 using testsupport::fieldsOf;
 
+// The body of a logged upload.
+QJsonObject uploadBodyOf(const QJsonValue& request) {
+    return QJsonDocument::fromJson(request.toObject().value(QStringLiteral("body")).toString().toUtf8())
+        .object();
+}
+// The rectangle rows of an upload body.
+QJsonArray uploadedRectangles(const QJsonObject& body) {
+    return body.value(QStringLiteral("isi"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("rectangle"))
+        .toArray();
+}
+// A rectangle item as the service keeps and answers it.
+QJsonObject serviceRectangle(int page, int left) {
+    return {{"id_an", "9001"},   {"id_user", kUser},
+            {"id_buku", "1001"}, {"page_index", QString::number(page)},
+            {"an_type", "0"},    {"an_left", QString::number(left)},
+            {"an_top", "20"},    {"an_right", "200"},
+            {"an_bottom", "60"}, {"p_left", "0"},
+            {"p_top", "0"},      {"p_right", "560"},
+            {"p_bottom", "793"}};
+}
+// The service's state holding one rectangle of book 1001 for the user.
+QJsonObject serviceSetOf1001(const QJsonObject& rectangle) {
+    return {{"annotations", QJsonArray{QJsonObject{{"iduser", kUser},
+                                                   {"idbuku", "1001"},
+                                                   {"rectangle", QJsonArray{rectangle}},
+                                                   {"comment", QJsonArray{}}}}}};
+}
+
 class ReaderFeatures : public testsupport::ReaderWindowSuite {
 protected:
     void SetUp() override {
         startReader(kUser);
         if (HasFatalFailure())
             return;
+        makeControllers();
+    }
+
+    void makeControllers() {
         // The annotation controller is made next to the main window, as the program makes it.
         notes = std::make_unique<NoteWindow>();
         annotations = std::make_unique<AnnotationController>(prompts, form->database(), form->signedInUser(),
                                                              *area, *notes);
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // The program's end: its windows go, then the background tasks get their bounded time.
+    void endProgram() {
+        annotations.reset();
+        notes.reset();
+        form.reset();
+        area = nullptr;
+        EXPECT_TRUE(tasks::finishSharedPool(10000));
+    }
+    // The next start of the reader in the same home, against the same service.
+    void restart() {
+        endProgram();
+        form = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
+        area = form->readerArea();
+        makeControllers();
     }
 
     void TearDown() override {
@@ -120,16 +179,26 @@ protected:
 
     // A left drag as the window system hands it over: the events go to the main window, which
     // gives them to the widget under the pointer.
-    void drag(view::PdfView* v, QPoint from, QPoint to) {
+    void drag(view::PdfView* v, QPoint from, QPoint to, const std::function<void()>& halfWay = {}) {
         QWindow* window = form->windowHandle();
         const QPoint a = v->viewport()->mapTo(form.get(), from);
         const QPoint b = v->viewport()->mapTo(form.get(), to);
         QTest::mouseMove(window, a);
         QTest::mousePress(window, Qt::LeftButton, {}, a);
-        for (int step = 1; step <= 4; ++step)
+        for (int step = 1; step <= 4; ++step) {
             QTest::mouseMove(window, a + (b - a) * step / 4);
+            if (step == 2 && halfWay)
+                halfWay();
+        }
         QTest::mouseRelease(window, Qt::LeftButton, {}, b);
         QCoreApplication::processEvents();
+    }
+    // A highlight saved on the shown page of the view, its corners relative to the page's corner.
+    void drawHighlight(view::PdfView* v, QPoint from, QPoint to) {
+        const QPoint corner = v->GetPageRect().topLeft();
+        clickButton("btnSquare");
+        prompts.answerNext(PromptAnswer::Yes);
+        drag(v, corner + from, corner + to);
     }
     // Drags from the start of the first word to the end of the last, along their middle line.
     void dragOver(view::PdfView* v, const QString& first, const QString& last) {
@@ -436,6 +505,227 @@ TEST_F(ReaderFeatures, EachOfThreeTabsSelectsAndCopies) {
         ctrlC();
         EXPECT_EQ(clipboard().simplified(), QString::fromLatin1(d.expected));
     }
+}
+
+// Ways a reader ends with books open: the window's close (its button, Alt+F4, the window manager)
+// and the desktop's log-out, which sends SIGTERM.
+struct QuitWay {
+    const char* name;
+    bool bySignal;
+};
+void PrintTo(const QuitWay& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class ReaderQuit : public ReaderFeatures, public ::testing::WithParamInterface<QuitWay> {};
+
+// Quitting with two books open sends both last pages and both annotation sets, a book still on
+// its way leaves no part file, and the next start offers the page read last and shows the highlight.
+TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
+    read(QStringLiteral("1001"));
+    view::PdfView* first = area->GetActivePdfView();
+    first->setPageIndex(2);
+    QCoreApplication::processEvents();
+    const QRect page = first->GetPageRect();
+    drawHighlight(first, QPoint(60, 120), QPoint(300, 180));
+    ASSERT_EQ(rows(kRectangleColumns).size(), 1);
+    first->repaintNow(); // a paint puts the box on the page's grid
+    const QRect highlight = box("SELECT an_left, an_top, an_right, an_bottom FROM anotasi");
+    first->setPageIndex(4);
+    read(QStringLiteral("1002"));
+    area->GetActivePdfView()->setPageIndex(6);
+    const QList<OpenBook> books = area->OpenBooks();
+    // A third book is still being fetched when the reader ends.
+    ASSERT_TRUE(service->script(endpoints::kBookFolder + QStringLiteral("buku-1003.pdf"),
+                                {{"bytesPerSecond", 2000}}));
+    const QString content = form->folders().ContentFolder;
+    form->bookRequests()->bacaBuku(QStringLiteral("1003"));
+    ASSERT_TRUE(waitFor([&] {
+        return QFile::exists(net::Downloader::partPath(content + QStringLiteral("/buku-1003.pdf")));
+    }));
+    prompts.clear();
+
+    net::TerminationSignals termination;
+    QObject::connect(&termination, &net::TerminationSignals::received, form.get(), [&] { form->close(); });
+    if (GetParam().bySignal)
+        ASSERT_EQ(::raise(SIGTERM), 0);
+    else
+        form->close();
+    ASSERT_TRUE(waitFor([&] { return !form->isVisible(); }));
+    endProgram();
+
+    EXPECT_EQ(QDir(content).entryList(QDir::Files), (QStringList{"buku-1001.pdf", "buku-1002.pdf"}));
+    QMap<QString, QJsonArray> pages; // by book
+    for (const QJsonValue& r : service->requests(endpoints::kSaveLastPage))
+        pages[fieldsOf(r).at(3).toArray().at(1).toString()] = fieldsOf(r);
+    EXPECT_EQ(
+        pages,
+        (QMap<QString, QJsonArray>{
+            {QStringLiteral("1001"),
+             testsupport::fieldPairs(
+                 {{"id", books[0].ReadingId}, {"page", "4"}, {"iduser", kUser}, {"idbuku", "1001"}})},
+            {QStringLiteral("1002"),
+             testsupport::fieldPairs(
+                 {{"id", books[1].ReadingId}, {"page", "6"}, {"iduser", kUser}, {"idbuku", "1002"}})}}));
+    EXPECT_EQ(service->requests(endpoints::kSaveLastPage).size(), 2);
+    QMap<QString, int> uploaded;
+    for (const QJsonValue& r : service->requests(endpoints::kInsertAnnotations)) {
+        const QJsonObject body = uploadBodyOf(r);
+        uploaded[body.value(QStringLiteral("id_buku")).toString()] = int(uploadedRectangles(body).size());
+    }
+    EXPECT_EQ(uploaded, (QMap<QString, int>{{QStringLiteral("1001"), 1}, {QStringLiteral("1002"), 0}}));
+    EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
+
+    restart();
+    prompts.answerNext(PromptAnswer::Ok); // back to the page read last
+    read(QStringLiteral("1001"));
+    view::PdfView* v = area->GetActivePdfView();
+    EXPECT_EQ(v->pageIndex(), 4);
+    EXPECT_EQ(prompts.lines(),
+              QStringList{QStringLiteral("Confirm: Mulai dari halaman terakhir yang anda baca?")});
+    v->setPageIndex(2);
+    clickButton("btnView");
+    ASSERT_EQ(v->GetPageRect(), page);
+    EXPECT_TRUE(waitFor(
+        [&] { return pixel(v, QPoint(highlight.center().x(), highlight.top())) == QColor(255, 0, 0); }));
+    saveArtifact(form->grab().toImage(), QStringLiteral("highlight-after-quit-and-restart.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReaderQuit,
+                         ::testing::Values(QuitWay{"WindowClosed", false}, QuitWay{"SessionEndSignal", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Signing out closes the signed-out user's books before anyone else sits down, each with its
+// normal close: the last page and the annotations go to the service under that user's id.
+TEST_F(ReaderFeatures, SignOutClosesTheBooksAndSendsThemUnderTheSignedOutUser) {
+    read(QStringLiteral("1001"));
+    area->GetActivePdfView()->setPageIndex(3);
+    annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), 3, 0, {0, 0, 560, 793},
+                              {40, 50, 200, 90});
+    const QString readingId = area->OpenBooks().at(0).ReadingId;
+
+    form->portalBridge().Chromium1Jsdialog(QUrl(service->baseUrl() + u'/'), QStringLiteral("COMMAND|LOGOUT"));
+    EXPECT_EQ(area->tabCount(), 0);
+    EXPECT_TRUE(form->signedInUser().UserId.isEmpty());
+    settle();
+
+    const QJsonArray pages = service->requests(endpoints::kSaveLastPage);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(
+        fieldsOf(pages[0]),
+        testsupport::fieldPairs({{"id", readingId}, {"page", "3"}, {"iduser", kUser}, {"idbuku", "1001"}}));
+    const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploadBodyOf(uploads[0]).value(QStringLiteral("iduser")).toString(), kUser);
+    EXPECT_EQ(uploadedRectangles(uploadBodyOf(uploads[0])).size(), 1);
+    EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
+}
+
+// A highlight drawn while the book's annotations are still on their way survives their arrival
+// and goes to the service with the next close.
+TEST_F(ReaderFeatures, AHighlightDrawnWhileTheAnnotationsDownloadIsKept) {
+    ASSERT_TRUE(service->setState(serviceSetOf1001(serviceRectangle(1, 10))));
+    ASSERT_TRUE(service->script(endpoints::kGetAnnotations, {{"delayMs", 2000}}));
+    form->bookRequests()->bacaBuku(QStringLiteral("1001"));
+    ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 1; }));
+    drawHighlight(area->GetActivePdfView(), QPoint(60, 120), QPoint(300, 180));
+    ASSERT_EQ(rows(kRectangleColumns).size(), 1);
+    EXPECT_TRUE(service->requests(endpoints::kInsertAnnotations).isEmpty());
+    settle();
+
+    const QStringList kept = rows(kRectangleColumns);
+    ASSERT_EQ(kept.size(), 2) << kept.join(u'\n').toStdString();
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("|1201|1001|0|0|"))) << kept[0].toStdString(); // drawn
+    EXPECT_TRUE(kept[1].startsWith(QStringLiteral("|1201|1001|1|0|10|")))
+        << kept[1].toStdString(); // service's
+    clickButton("btnCloseBook");
+    settle();
+    const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploadedRectangles(uploadBodyOf(uploads[0])).size(), 2);
+}
+
+// A book closed and opened again at once: its annotation download waits for the close's upload,
+// so the highlight drawn before the close stays, here and at the service.
+TEST_F(ReaderFeatures, ReopeningWhileTheCloseStillSendsKeepsTheHighlight) {
+    ASSERT_TRUE(service->setState(serviceSetOf1001(serviceRectangle(1, 10))));
+    read(QStringLiteral("1001"));
+    ASSERT_EQ(rows(kRectangleColumns).size(), 1);
+    drawHighlight(area->GetActivePdfView(), QPoint(60, 120), QPoint(300, 180));
+    ASSERT_EQ(rows(kRectangleColumns).size(), 2);
+    // The close task's first step, the last page, is slow to be answered.
+    ASSERT_TRUE(service->script(endpoints::kSaveLastPage, {{"delayMs", 2000}}));
+    clickButton("btnCloseBook");
+    form->bookRequests()->bacaBuku(QStringLiteral("1001"));
+    ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 1; }));
+    settle();
+
+    EXPECT_EQ(rows(kRectangleColumns).size(), 2) << rows(kRectangleColumns).join(u'\n').toStdString();
+    const QJsonArray sets = service->state().value(QStringLiteral("annotations")).toArray();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets[0].toObject().value(QStringLiteral("rectangle")).toArray().size(), 2);
+}
+
+// A large set (45,000 highlights, about 9 MB as the service answers it) comes back whole after the
+// local rows were lost; a set over the answer's cap leaves the local rows as they are and says so.
+TEST_F(ReaderFeatures, ALargeAnnotationSetComesBackAndATooLargeOneLeavesTheRows) {
+    constexpr int kRows = 45000;
+    {
+        Transaction tx(form->database());
+        for (int i = 0; i < kRows; ++i)
+            annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), i % 28, 0,
+                                      {0, 0, 560, 793}, {i % 500, 50, 200 + i % 300, 90});
+        tx.commit();
+    }
+    // The service keeps a set in its own order.
+    const auto sortedRows = [&] {
+        QStringList out = rows(kRectangleColumns);
+        out.sort();
+        return out;
+    };
+    const QStringList drawn = sortedRows();
+    read(QStringLiteral("1001"));
+    clickButton("btnCloseBook");
+    settle();
+    ASSERT_EQ(service->requests(endpoints::kInsertAnnotations).size(), 1);
+    form->database().exec(QStringLiteral("DELETE FROM anotasi;"));
+
+    read(QStringLiteral("1001"));
+    EXPECT_EQ(sortedRows(), drawn);
+    EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
+
+    clickButton("btnCloseBook");
+    settle();
+    QTemporaryDir dir;
+    QFile tooLarge(dir.filePath(QStringLiteral("answer.json")));
+    ASSERT_TRUE(tooLarge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(tooLarge.resize(annot::kMaxDownloadAnswerBytes + 1));
+    tooLarge.close();
+    ASSERT_TRUE(service->script(endpoints::kGetAnnotations, {{"bodyFile", tooLarge.fileName()}}));
+    read(QStringLiteral("1001"));
+    EXPECT_EQ(sortedRows(), drawn);
+    EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral(": Error Getting Annotation")});
+}
+
+// A highlight drag in one tab ends when Ctrl+Tab brings another tab to the front: nothing is
+// stored under the other book with this book's page and rectangle.
+TEST_F(ReaderFeatures, AHighlightDragEndsWhenAnotherTabComesToTheFront) {
+    read(QStringLiteral("1001"));
+    read(QStringLiteral("1002"));
+    clickButton("btnSquare"); // the second book in rectangle mode too
+    clickTab(0);
+    view::PdfView* v = area->GetActivePdfView();
+    v->setPageIndex(2);
+    clickButton("btnSquare");
+    prompts.answerNext(PromptAnswer::Yes);
+    const QPoint corner = v->GetPageRect().topLeft();
+    drag(v, corner + QPoint(60, 120), corner + QPoint(300, 180), [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(area->activeIndex(), 1);
+    });
+    EXPECT_EQ(area->activeBook()->BookId, QStringLiteral("1002"));
+    EXPECT_TRUE(rows(kRectangleColumns).isEmpty()) << rows(kRectangleColumns).join(u'\n').toStdString();
+    EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
 }
 
 } // namespace

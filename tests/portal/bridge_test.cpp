@@ -82,7 +82,9 @@ public:
                         UniCon,
                         user,
                         books,
-                        PortalBridge::Hooks{[this] { readerInFront = true; }, [this](const QString& s) { scripts << s; }}};
+                        PortalBridge::Hooks{[this] { readerInFront = true; },
+                                            [this](const QString& s) { scripts << s; },
+                                            {}}};
 };
 
 const QStringList kOldRow{QStringLiteral("5|old|1")};

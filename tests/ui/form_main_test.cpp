@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -191,6 +192,35 @@ TEST_F(FormMainStartup, ClosingTheMainWindowEndsTheProgramWhileAnotherWindowShow
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(w->database().isOpen());
 }
+
+// The database, its -wal and its -shm hold the user's annotations and bookmarks: only the owner
+// may read them, also when an older run left them readable to others.
+class FormMainDatabaseFiles : public FormMainStartup, public ::testing::WithParamInterface<bool> {
+protected:
+    static int modeOf(const QString& file) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+};
+
+TEST_P(FormMainDatabaseFiles, AreOwnerOnly) {
+    const bool leftReadableBefore = GetParam();
+    auto w = start();
+    const QString file = w->database().path();
+    const QStringList files{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
+    if (leftReadableBefore) {
+        for (const QString& f : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0644), 0) << f.toStdString();
+        w.reset();
+        w = start();
+    }
+    for (const QString& f : files)
+        EXPECT_EQ(modeOf(f), 0600) << f.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, FormMainDatabaseFiles, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "LeftReadableByAnOlderRun" : "NewHome");
+});
 
 TEST_F(FormMainStartup, DatabaseThatCannotBeOpenedGivesE002AndTheWindowStillCloses) {
     // A file where the data folder should be: the folder can't be made, so the database can't open.

@@ -114,7 +114,7 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
 void AnnotationController::PDFViewMouseMove(view::PdfView*, Qt::MouseButtons, Qt::KeyboardModifiers,
                                             QPoint pos) {
     // The reader area has already counted the movement as reading.
-    if (!area_.activeBook() || !dragging_)
+    if (!area_.activeBook() || !dragging_ || BookTab::ofView(dragView_) != area_.activeTab())
         return;
     dragRect_.right = pos.x();
     dragRect_.bottom = pos.y();
@@ -131,6 +131,12 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
     const OpenBook* book = area_.activeBook();
     if (!v || !book)
         return;
+    // A drag belongs to the page it was drawn on: when another tab came to the front meanwhile
+    // (Ctrl+Tab), it ends here and stores nothing under the other book.
+    if (BookTab::ofView(v) != area_.activeTab()) {
+        v->clearTransientOverlay();
+        return;
+    }
     // The tab of the drag; a question below runs the event loop and the tab may close meanwhile.
     QPointer<BookTab> tab = area_.activeTab();
     const QString bookId = book->BookId;

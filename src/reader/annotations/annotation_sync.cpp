@@ -20,8 +20,13 @@ namespace {
 const char* const kCountRectanglesSql = "SELECT COUNT(*) FROM anotasi WHERE id_user = :0 AND id_buku = :1";
 const char* const kSelectRectanglesSql = "SELECT * FROM anotasi WHERE id_user = :0 AND id_buku = :1";
 const char* const kSelectCommentsSql = "SELECT * FROM anotasi_comment WHERE id_user = :0 AND id_buku = :1";
-const char* const kDeleteRectanglesSql = "DELETE FROM anotasi WHERE id_user = :0 And id_buku = :1";
-const char* const kDeleteCommentsSql = "DELETE FROM anotasi_comment WHERE id_user = :0 And id_buku = :1";
+// Keys up to :2 were there when the download started; keys above :3 are this replace's own inserts.
+const char* const kDeleteRectanglesSql =
+    "DELETE FROM anotasi WHERE id_user = :0 And id_buku = :1 AND (id_an <= :2 OR id_an > :3)";
+const char* const kDeleteCommentsSql =
+    "DELETE FROM anotasi_comment WHERE id_user = :0 And id_buku = :1 AND (id_text <= :2 OR id_text > :3)";
+const char* const kMaxRectangleKeySql = "SELECT COALESCE(MAX(id_an), 0) FROM anotasi";
+const char* const kMaxCommentKeySql = "SELECT COALESCE(MAX(id_text), 0) FROM anotasi_comment";
 const char* const kInsertServiceRectangleSql =
     "INSERT INTO "
     "anotasi(id_user,id_buku,page_index,an_type,an_left,an_top,an_right,an_bottom,p_left,p_top,p_right,"
@@ -102,9 +107,15 @@ void bindRect(Statement& st, int first, const AnnRect& r) {
     st.bind(first, r.left).bind(first + 1, r.top).bind(first + 2, r.right).bind(first + 3, r.bottom);
 }
 
-void deleteRows(Database& db, const char* sql, const QString& userId, const QString& bookId) {
+void deleteRows(Database& db, const char* sql, const QString& userId, const QString& bookId, qint64 mark,
+                qint64 before) {
     Statement st = db.prepare(QString::fromLatin1(sql));
-    st.bind(0, userId).bind(1, bookId).exec();
+    st.bind(0, userId).bind(1, bookId).bind(2, mark).bind(3, before).exec();
+}
+
+qint64 maxKey(Database& db, const char* sql) {
+    Statement st = db.prepare(QString::fromLatin1(sql));
+    return st.step() ? st.integer(0) : 0;
 }
 
 // One object per row, a member per column in table order named as the column; a column whose
@@ -176,16 +187,25 @@ net::HttpRequest downloadRequest(const QString& userId, const QString& bookId, c
     return request;
 }
 
-void replaceAnnotations(Database& db, const QString& userId, const QString& bookId,
-                        const std::vector<ServiceElement>& elements) {
+RowMarks currentRowMarks(Database& db) {
+    return {maxKey(db, kMaxRectangleKeySql), maxKey(db, kMaxCommentKeySql)};
+}
+
+bool replaceAnnotations(Database& db, const QString& userId, const QString& bookId,
+                        const std::vector<ServiceElement>& elements, RowMarks marks,
+                        const std::function<bool()>& wanted) {
     Transaction tx(db);
+    if (wanted && !wanted())
+        return false;
+    // Rows inserted below get keys above these, so a later element's delete removes them again.
+    const RowMarks before = currentRowMarks(db);
     std::optional<Statement> insertRectangle;
     std::optional<Statement> insertComment;
     // Each element deletes before it inserts, as the service's clients always have: the last
     // element with a table's member decides that table.
     for (const ServiceElement& element : elements) {
         if (element.rectangles) {
-            deleteRows(db, kDeleteRectanglesSql, userId, bookId);
+            deleteRows(db, kDeleteRectanglesSql, userId, bookId, marks.rectangles, before.rectangles);
             if (!insertRectangle)
                 insertRectangle.emplace(db.prepare(QString::fromLatin1(kInsertServiceRectangleSql)));
             for (const ServiceRectangle& r : *element.rectangles) {
@@ -198,7 +218,7 @@ void replaceAnnotations(Database& db, const QString& userId, const QString& book
             }
         }
         if (element.comments) {
-            deleteRows(db, kDeleteCommentsSql, userId, bookId);
+            deleteRows(db, kDeleteCommentsSql, userId, bookId, marks.comments, before.comments);
             if (!insertComment)
                 insertComment.emplace(db.prepare(QString::fromLatin1(kInsertServiceCommentSql)));
             for (const ServiceComment& c : *element.comments) {
@@ -213,6 +233,7 @@ void replaceAnnotations(Database& db, const QString& userId, const QString& book
         }
     }
     tx.commit();
+    return true;
 }
 
 QByteArray uploadBody(Database& db, const QString& userId, const QString& bookId, const QString& deviceId) {
@@ -238,11 +259,22 @@ QByteArray uploadBody(Database& db, const QString& userId, const QString& bookId
 }
 
 DownloadResult DownloadAnnotationsTask(const DownloadJob& job, Prompts& prompts) {
-    const QString answer = PostRequest(downloadRequest(job.userId, job.bookId, job.deviceId),
-                                       QStringLiteral("[Error Connection]"), prompts);
-    if (answer.isEmpty())
+    const auto dropped = [&job] { return job.dropped && job.dropped->load(); };
+    // The tab closed while the download waited for the book's close tasks: nobody wants the answer.
+    if (dropped())
+        return DownloadResult::Dropped;
+    net::HttpRequest request = downloadRequest(job.userId, job.bookId, job.deviceId);
+    request.maxAnswerBytes = kMaxDownloadAnswerBytes;
+    const net::HttpResult posted = PostRequestResult(request, QStringLiteral("[Error Connection]"), prompts);
+    if (posted.tooLarge) {
+        qCWarning(lcAnnotations).noquote()
+            << "annotations of book" << job.bookId << "not replaced: the set is larger than"
+            << kMaxDownloadAnswerBytes << "bytes";
+        return DownloadResult::Failed;
+    }
+    if (!posted.ok)
         return DownloadResult::NoAnswer;
-    const DownloadAnswer read = readDownloadAnswer(answer);
+    const DownloadAnswer read = readDownloadAnswer(posted.body);
     switch (read.kind) {
     case DownloadAnswer::Kind::Keep:
         return DownloadResult::Kept;
@@ -255,7 +287,11 @@ DownloadResult DownloadAnnotationsTask(const DownloadJob& job, Prompts& prompts)
     }
     try {
         Database db = Database::open(job.databasePath);
-        replaceAnnotations(db, job.userId, job.bookId, read.elements);
+        if (!replaceAnnotations(db, job.userId, job.bookId, read.elements, job.marks,
+                                [&] { return !dropped(); })) {
+            qCDebug(lcAnnotations) << "a stale answer for book" << job.bookId << "was dropped";
+            return DownloadResult::Dropped;
+        }
     } catch (const std::exception& e) {
         qCWarning(lcAnnotations).noquote()
             << "annotations of book" << job.bookId << "not replaced:" << e.what();
@@ -266,32 +302,43 @@ DownloadResult DownloadAnnotationsTask(const DownloadJob& job, Prompts& prompts)
 
 } // namespace annot
 
-AnnotationSync::AnnotationSync(Prompts& prompts, QString databasePath, QString deviceId,
-                               const SignedInUser& user, QObject* parent)
-    : QObject(parent), prompts_(prompts), databasePath_(std::move(databasePath)),
-      deviceId_(std::move(deviceId)), user_(user) {}
+AnnotationSync::AnnotationSync(Prompts& prompts, Database& db, QString deviceId, const SignedInUser& user,
+                               QObject* parent)
+    : QObject(parent), prompts_(prompts), db_(db), databasePath_(db.path()), deviceId_(std::move(deviceId)),
+      user_(user) {}
 
-std::shared_ptr<AnnotationSync> AnnotationSync::create(Prompts& prompts, QString databasePath,
-                                                       QString deviceId, const SignedInUser& user) {
-    return std::shared_ptr<AnnotationSync>(
-        new AnnotationSync(prompts, std::move(databasePath), std::move(deviceId), user),
-        [](AnnotationSync* sync) {
-            if (sync->thread() == QThread::currentThread())
-                delete sync;
-            else
-                sync->deleteLater();
-        });
+std::shared_ptr<AnnotationSync> AnnotationSync::create(Prompts& prompts, Database& db, QString deviceId,
+                                                       const SignedInUser& user) {
+    return std::shared_ptr<AnnotationSync>(new AnnotationSync(prompts, db, std::move(deviceId), user),
+                                           [](AnnotationSync* sync) {
+                                               if (sync->thread() == QThread::currentThread())
+                                                   delete sync;
+                                               else
+                                                   sync->deleteLater();
+                                           });
 }
 
 void AnnotationSync::getAnotasi(const QString& idkonten) {
-    const annot::DownloadJob job{databasePath_, user_.UserId, idkonten, deviceId_};
+    annot::RowMarks marks;
+    try {
+        marks = annot::currentRowMarks(db_);
+    } catch (const std::exception& e) {
+        // Without the marks the answer replaces every row of the book, as it did before marks.
+        qCWarning(lcAnnotations).noquote() << "cannot read the annotation keys:" << e.what();
+    }
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    if (const auto earlier = downloads_.value(idkonten))
+        earlier->store(true);
+    downloads_.insert(idkonten, dropped);
+    const annot::DownloadJob job{databasePath_, user_.UserId, idkonten, deviceId_, marks, dropped};
     Prompts& prompts = prompts_;
     // The guard is made here on the GUI thread; the reports use `self` only once it has said the
     // sync still exists.
     const QPointer<QObject> guard(this);
     AnnotationSync* self = this;
-    // The shared pool queues every task and is never replaced, so no later pool change drops it.
-    tasks::run(tasks::sharedPool(), [job, &prompts, guard, self] {
+    // The shared pool queues every task and is never replaced, so no later pool change drops it; the
+    // book's close tasks still pending upload the rows before the answer can replace them.
+    tasks::runAfterOrdered(idkonten, [job, &prompts, guard, self] {
         switch (annot::DownloadAnnotationsTask(job, prompts)) {
         case annot::DownloadResult::Failed:
             tasks::postTo(guard,
@@ -302,9 +349,15 @@ void AnnotationSync::getAnotasi(const QString& idkonten) {
             break;
         case annot::DownloadResult::NoAnswer:
         case annot::DownloadResult::Kept:
+        case annot::DownloadResult::Dropped:
             break;
         }
     });
+}
+
+void AnnotationSync::bookClosed(const QString& bookId) {
+    if (const auto download = downloads_.take(bookId))
+        download->store(true);
 }
 
 bool AnnotationSync::HasAnnotations(const QString& bookId, const QString& userId) {

@@ -7,8 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,10 +78,26 @@ DownloadAnswer readDownloadAnswer(const QString& answer);
 // The post that asks the service for the user's annotations of the book.
 net::HttpRequest downloadRequest(const QString& userId, const QString& bookId, const QString& deviceId);
 
+// The largest row keys of the two tables when a download started. Rows with larger keys were
+// drawn while the answer was on its way: the service's set does not hold them yet, so they survive
+// the replace (and reach the service with the next close). Keys grow, as rows are only added.
+struct RowMarks {
+    qint64 rectangles = std::numeric_limits<qint64>::max();
+    qint64 comments = std::numeric_limits<qint64>::max();
+};
+RowMarks currentRowMarks(Database& db);
+
+// The answer of a 31_GET_AN post may hold every set the reader can upload; the whole set is one
+// answer, so it gets a larger cap than other answers.
+inline constexpr qint64 kMaxDownloadAnswerBytes = 64 * 1024 * 1024;
+
 // Runs the answer's deletes and inserts, element by element, in one transaction: on any failure
-// (a DbError is thrown) the user's rows of the book stay exactly as they were.
-void replaceAnnotations(Database& db, const QString& userId, const QString& bookId,
-                        const std::vector<ServiceElement>& elements);
+// (a DbError is thrown) the user's rows of the book stay exactly as they were. Rows above marks
+// stay. When wanted, asked once the write lock is held, says no, nothing changes and false
+// comes back.
+bool replaceAnnotations(Database& db, const QString& userId, const QString& bookId,
+                        const std::vector<ServiceElement>& elements, RowMarks marks = {},
+                        const std::function<bool()>& wanted = {});
 
 // The upload body: every local row of the user and book, both tables read in one snapshot.
 // Throws DbError.
@@ -89,12 +109,16 @@ struct DownloadJob {
     QString userId;
     QString bookId;
     QString deviceId;
+    RowMarks marks;
+    // Set on the GUI thread when the book's tab closed or a newer download of it started.
+    std::shared_ptr<const std::atomic<bool>> dropped;
 };
 
-enum class DownloadResult { NoAnswer, Kept, Replaced, Failed };
+enum class DownloadResult { NoAnswer, Kept, Replaced, Failed, Dropped };
 
 // The download task's body, on a pool thread with a connection of its own. An unanswered post
-// shows "[Error Connection]" here; a Failed result is reported by the GUI thread.
+// shows "[Error Connection]" here; a Failed result (also an answer over kMaxDownloadAnswerBytes)
+// is reported by the GUI thread. A dropped job posts nothing or changes nothing.
 DownloadResult DownloadAnnotationsTask(const DownloadJob& job, Prompts& prompts);
 
 } // namespace annot
@@ -107,17 +131,20 @@ public:
     // The message the download task sends when it fails.
     static constexpr int kErrorMessage = 13;
 
-    // user is read on the GUI thread only, when a download starts.
-    AnnotationSync(Prompts& prompts, QString databasePath, QString deviceId, const SignedInUser& user,
+    // user and db (the GUI thread's connection; the tasks open their own on its file) are used on
+    // the GUI thread only, when a download starts.
+    AnnotationSync(Prompts& prompts, Database& db, QString deviceId, const SignedInUser& user,
                    QObject* parent = nullptr);
 
     // The form the reader area keeps: a close task may hold the last reference, so the object is
     // deleted on its own thread, never on the task's.
-    static std::shared_ptr<AnnotationSync> create(Prompts& prompts, QString databasePath, QString deviceId,
+    static std::shared_ptr<AnnotationSync> create(Prompts& prompts, Database& db, QString deviceId,
                                                   const SignedInUser& user);
 
-    // GUI thread: starts DownloadAnnotationsTask on the shared pool and returns at once.
+    // GUI thread: starts DownloadAnnotationsTask on the shared pool, after the book's pending close
+    // tasks, and returns at once.
     void getAnotasi(const QString& idkonten) override;
+    void bookClosed(const QString& bookId) override;
     // Close task's thread.
     bool HasAnnotations(const QString& bookId, const QString& userId) override;
     void UploadAnnotations(const QString& bookId, const QString& userId) override;
@@ -131,7 +158,10 @@ signals:
 
 private:
     Prompts& prompts_;
+    Database& db_;
     const QString databasePath_;
     const QString deviceId_;
     const SignedInUser& user_;
+    // The drop switch of each book's latest download.
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> downloads_;
 };

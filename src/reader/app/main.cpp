@@ -1,6 +1,7 @@
 #include "annotations/annotation_controller.h"
 #include "annotations/note_window.h"
 #include "net/curl_handle.h"
+#include "net/termination_signals.h"
 #include "platform/logging.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -46,7 +48,11 @@ int main(int argc, char** argv) {
     QtProcessStarter starter;
 
     int rc = 0;
+    int endedBy = 0;
     {
+        // The desktop's log-out ends the session with SIGTERM: the window closes as if the user
+        // closed it, so the open books still send their last pages and annotations.
+        net::TerminationSignals termination;
         FormSplash splash;
         splash.showNow();
         // The main window makes the download window with its book side.
@@ -54,18 +60,28 @@ int main(int argc, char** argv) {
         NoteWindow notes;
         AnnotationController annotations(prompts, formMain.database(), formMain.signedInUser(),
                                          *formMain.readerArea(), notes);
+        QObject::connect(&termination, &net::TerminationSignals::received, &formMain, [&](int signalNumber) {
+            qCInfo(lcApp) << "ending on signal" << signalNumber;
+            endedBy = signalNumber;
+            formMain.close();
+        });
         ui::showMaximized(&formMain);
         rc = QApplication::exec();
-    }
-    // Tasks still running get a few seconds (a close-tab sync sending the last page); one that
-    // fails now gets no box and can't hold the end.
+    } // a book download still running stops here and leaves no part file
+    // The close tasks of the books open at the end (last page, annotation upload) get up to 10 s
+    // in all; one that fails now gets no box and can't hold the end.
     prompts.closeDown();
-    const bool finished = tasks::finishSharedPool(5000);
+    const bool finished = tasks::finishSharedPool(10000);
     FinalizeMain();
     if (!finished) {
         // A post still waiting for the service would hold the exit for its whole time-out.
         qCWarning(lcApp) << "ending with background tasks still running";
-        std::quick_exit(rc);
+        if (endedBy == 0)
+            std::quick_exit(rc);
+    }
+    if (endedBy != 0) {
+        std::fflush(nullptr);
+        net::TerminationSignals::endBy(endedBy);
     }
     return rc;
 }

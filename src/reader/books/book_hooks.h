@@ -10,6 +10,8 @@ public:
     // GUI thread, while a tab opens: starts the download of the book's annotations. The task it
     // starts must not be dropped by any later pool change.
     virtual void getAnotasi(const QString& idkonten) { (void)idkonten; }
+    // GUI thread, when the book's tab closes: a download of the book still in flight is dropped.
+    virtual void bookClosed(const QString& bookId) { (void)bookId; }
     // Close task's worker thread: true when the book's local annotations are to be uploaded.
     // userId is the one the close captured, as the worker must not read the GUI's signed-in user.
     virtual bool HasAnnotations(const QString& bookId, const QString& userId) {

@@ -20,5 +20,6 @@ struct CloseBookSync {
 // Worker thread: posts the last page, then uploads the book's annotations when it has any.
 void CloseBookSyncTask(const CloseBookSync& sync, Prompts& prompts, AnnotationHooks& annotations);
 
-// Starts CloseBookSyncTask on the shared pool, which never drops a task; nothing comes back.
+// Starts CloseBookSyncTask on the shared pool, which never drops a task, after the earlier close
+// tasks of the same book; nothing comes back.
 void startCloseBookSync(CloseBookSync sync, Prompts& prompts, std::shared_ptr<AnnotationHooks> annotations);

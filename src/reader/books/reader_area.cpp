@@ -278,6 +278,7 @@ void ReaderArea::btnCloseBookClick() {
     }
     closing_ = false;
 
+    annotations_->bookClosed(book.BookId);
     startCloseBookSync(CloseBookSync{book.BookId, book.ReadingId, user_.UserId, lastPage}, prompts_,
                        annotations_);
 }
@@ -402,6 +403,12 @@ void ReaderArea::closeTab(int index) {
         return;
     PageControl1->setCurrentIndex(index);
     btnCloseBookClick();
+}
+
+void ReaderArea::closeAllBooks() {
+    // One close per tab at most: a close held by its own box leaves the rest to the caller.
+    for (int n = PageControl1->count(); n > 0 && PageControl1->count() > 0 && !closing_; --n)
+        closeTab(0);
 }
 
 void ReaderArea::updateHalTerakhir(const QString& idkonten, int halaman) {

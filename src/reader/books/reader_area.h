@@ -89,6 +89,9 @@ public:
     QString readingIdAt(int index) const override;
     // Makes the tab active and closes it like the close button does.
     void closeTab(int index) override;
+    // Closes every tab like the close button does, each with its last page and upload: at the end
+    // of the program and when the user signs out.
+    void closeAllBooks();
 
     // The local bookmark of the signed-in user.
     void updateHalTerakhir(const QString& idkonten, int halaman);

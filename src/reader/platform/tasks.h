@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QThreadPool>
 #include <functional>
 #include <type_traits>
@@ -53,6 +54,13 @@ template <class Work> void run(QThreadPool* pool, Work work) {
 
 // The shared pool that takes requests and syncs.
 QThreadPool* sharedPool();
+
+// The sync steps of one book, in order, on the shared pool. Work started with runInOrder runs
+// after the earlier runInOrder work of the same key has ended (a book's uploads never overtake
+// each other); work started with runAfterOrdered waits only until no runInOrder work of its key
+// is queued or running (a book's download waits for its pending uploads). Nothing is dropped.
+void runInOrder(const QString& key, std::function<void()> work);
+void runAfterOrdered(const QString& key, std::function<void()> work);
 
 // A pool whose tasks each get a thread at once (up to a generous limit), for questions that must
 // not wait behind requests and syncs: the last page of an opened book, the reading report.

@@ -87,6 +87,10 @@ void PortalBridge::command(const QString& which) {
         if (hooks_.bringReaderToFront)
             hooks_.bringReaderToFront();
     } else if (which == QLatin1String("LOGOUT")) {
+        // The next person at this computer must not find the signed-out user's books open, and
+        // each close still sends its page and annotations under the user who read them.
+        if (hooks_.closeAllBooks)
+            hooks_.closeAllBooks();
         db_.exec(QString::fromUtf8(kDeleteUserSql));
         if (!user_.UserId.isEmpty())
             passwords_.remove(user_.UserId);

@@ -18,6 +18,8 @@ public:
         std::function<void()> bringReaderToFront;
         // Runs a script in the portal's main frame.
         std::function<void(const QString& script)> runScript;
+        // Closes every open book with its normal close sequence, under the user still signed in.
+        std::function<void()> closeAllBooks;
     };
 
     // Shows the portal's introduction dialog.

@@ -1,13 +1,38 @@
 #include "store/database.h"
 
+#include "platform/logging.h"
+
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
 QString errorText(sqlite3* db, const QString& context) {
-    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection"));
+    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                    : QStringLiteral("no connection"));
+}
+
+// The database holds the user's annotations and bookmarks, so only its owner may read it, like the
+// book files. The file is made owner-only before SQLite opens it, and SQLite gives the -wal and
+// -shm files it makes the database file's mode; files an older run made readable are narrowed.
+void keepOwnerOnly(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // SQLite's own open reports why
+    if (::fchmod(fd, 0600) != 0)
+        qCWarning(lcStore) << "cannot make" << path << "owner-only:" << std::strerror(errno);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray side = path + suffix;
+        if (::chmod(side.constData(), 0600) != 0 && errno != ENOENT)
+            qCWarning(lcStore) << "cannot make" << side << "owner-only:" << std::strerror(errno);
+    }
 }
 
 } // namespace
@@ -31,6 +56,7 @@ Database& Database::operator=(Database&& other) noexcept {
 Database Database::open(const QString& path, int busyTimeoutMs) {
     Database d;
     const QByteArray p = path.toUtf8();
+    keepOwnerOnly(p);
     const int rc = sqlite3_open_v2(p.constData(), &d.db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -108,8 +134,8 @@ int Statement::parameter(int index) const {
 
 Statement& Statement::bind(int index, const QString& text) {
     const QByteArray t = text.toUtf8();
-    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
+    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         fail("bind");
     return *this;
 }

@@ -90,7 +90,8 @@ void FormMain::buildPortalArea() {
                                                            [this](const QString& script) {
                                                                if (portal_)
                                                                    portal_->page()->runJavaScript(script);
-                                                           }});
+                                                           },
+                                                           [this] { readerArea_->closeAllBooks(); }});
     if (options_.withPortal) {
         portal_ = new PortalView(portalArea_);
         portal_->setBridge(bridge_.get());
@@ -223,7 +224,7 @@ void FormMain::FormCreate() {
         deviceId_ = readDeviceId();
         UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
         // The annotation sync's tasks open their own connections on the same file.
-        auto sync = AnnotationSync::create(prompts_, UniCon_.path(), deviceId_, user_);
+        auto sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
         connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
         readerArea_->setAnnotationHooks(std::move(sync));
         indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
@@ -283,7 +284,12 @@ bool FormMain::portalInFront() const {
 }
 
 void FormMain::FormCloseQuery(bool& canClose) {
-    // The window always closes: a run whose start-up failed must not be stuck open.
+    // Each open book closes as its close button would close it: the last page is stored and its
+    // close task (last page and annotations to the service) queued, which the end of the program
+    // waits for a bounded time. The window always closes: a run whose start-up failed must not be
+    // stuck open.
+    if (UniCon_.isOpen())
+        readerArea_->closeAllBooks();
     UniCon_.close();
     canClose = true;
 }

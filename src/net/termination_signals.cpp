@@ -1,4 +1,4 @@
-#include "updater/termination_signals.h"
+#include "net/termination_signals.h"
 
 #include <QSocketNotifier>
 
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace updater {
+namespace net {
 
 namespace {
 
@@ -56,4 +56,4 @@ void TerminationSignals::endBy(int signalNumber) {
     std::raise(signalNumber);
 }
 
-} // namespace updater
+} // namespace net

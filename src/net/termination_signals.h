@@ -4,11 +4,12 @@
 
 class QSocketNotifier;
 
-namespace updater {
+namespace net {
 
-// SIGTERM and SIGINT as a Qt signal on the GUI thread, so the updater can remove its part file and
-// folder before it ends instead of dying with them on disk. One per process; the default actions
-// come back when it is destroyed.
+// SIGTERM and SIGINT as a Qt signal on the GUI thread, so a program ends by its own orderly path
+// (the updater removes its part file and folder, the reader closes its books and sends what they
+// hold) instead of dying with its work undone. One per process; the default actions come back when
+// it is destroyed.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -26,4 +27,4 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-} // namespace updater
+} // namespace net
