@@ -387,16 +387,13 @@ TEST_P(HostileBooks, AreRefusedWhileTheWindowAnswersAndTheNextBookOpens) {
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, HostileBooks,
-                         ::testing::Values(HostileCase{"PageTreeListingItself",
-                                                       [](const QString& p) {
-                                                           return testsupport::writeSelfListingPageTree(p);
-                                                       }},
-                                           HostileCase{"NestedFormsOfTenMillionWords",
-                                                       [](const QString& p) {
-                                                           return testsupport::writeNestedFormsPdf(p);
-                                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Books, HostileBooks,
+    ::testing::Values(HostileCase{"PageTreeListingItself",
+                                  [](const QString& p) { return testsupport::writeSelfListingPageTree(p); }},
+                      HostileCase{"NestedFormsOfTenMillionWords",
+                                  [](const QString& p) { return testsupport::writeNestedFormsPdf(p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A book whose file is present opens while another downloads; the download then opens its own book.
 // A kept copy that no longer opens (a disk fault, a copy an older version kept after a cut

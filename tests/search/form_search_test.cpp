@@ -25,12 +25,24 @@ using testsupport::ScriptedPrompts;
 namespace {
 
 const QStringList kPages{
-    QStringLiteral("Halaman pertama"), QStringLiteral("Daftar isi"),     QStringLiteral("Ini Buku saya"),
-    QStringLiteral("Bab satu"),        QStringLiteral("buku buku buku"), QStringLiteral("Bab dua"),
-    QStringLiteral("bukunya di sini"), QStringLiteral("Bab tiga"),       QStringLiteral("abc def"),
-    QStringLiteral("Bab empat"),       QStringLiteral("Bab lima"),       QStringLiteral("halaman dua belas"),
-    QStringLiteral("perintah tk_select"), QStringLiteral("perintah tkxselect"), QStringLiteral("naik 100% tahun ini"),
-    QStringLiteral("naik 1000 kali"),  QStringLiteral("map C:\\dir\\data"), QStringLiteral(u"zat kloro\uFB01l daun"),
+    QStringLiteral("Halaman pertama"),
+    QStringLiteral("Daftar isi"),
+    QStringLiteral("Ini Buku saya"),
+    QStringLiteral("Bab satu"),
+    QStringLiteral("buku buku buku"),
+    QStringLiteral("Bab dua"),
+    QStringLiteral("bukunya di sini"),
+    QStringLiteral("Bab tiga"),
+    QStringLiteral("abc def"),
+    QStringLiteral("Bab empat"),
+    QStringLiteral("Bab lima"),
+    QStringLiteral("halaman dua belas"),
+    QStringLiteral("perintah tk_select"),
+    QStringLiteral("perintah tkxselect"),
+    QStringLiteral("naik 100% tahun ini"),
+    QStringLiteral("naik 1000 kali"),
+    QStringLiteral("map C:\\dir\\data"),
+    QStringLiteral(u"zat kloro\uFB01l daun"),
     QStringLiteral(u"kopi caf\u00E9 pagi"),
 };
 
@@ -199,21 +211,22 @@ TEST_P(SearchCases, ListThePagesWhoseStoredTextMatches) {
     EXPECT_EQ(highlighted.join(u','), QString::fromUtf8(GetParam().highlighted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SearchCases,
-                         ::testing::Values(SearchCase{"InsideWordsToo", "buku", "3,5,7", "3,5"},
-                                           SearchCase{"LetterCaseIgnored", "BUKU", "3,5,7", "3,5"},
-                                           SearchCase{"APageWithTheWordThriceListedOnce", "buku buku", "5", "5"},
-                                           SearchCase{"UnderscoreIsNoWildcard", "a_c", "", ""},
-                                           SearchCase{"UnderscoreItself", "tk_select", "13", "13"},
-                                           SearchCase{"PercentIsNoWildcard", "Ha%belas", "", ""},
-                                           SearchCase{"PercentItself", "100%", "15", "15"},
-                                           SearchCase{"EscapeCharacterItself", "C:\\dir", "17", "17"},
-                                           SearchCase{"NulAloneFindsNothing", QString(QChar(0)), "", ""},
-                                           SearchCase{"NulInsideIsDropped", u"bu"_s + QChar(0) + u"ku"_s, "3,5,7", "3,5"},
-                                           SearchCase{"WordWithALigatureOnThePage", "klorofil", "18", "18"},
-                                           SearchCase{"CombiningMarkTyped", u"cafe\u0301"_s, "19", "19"},
-                                           SearchCase{"NoHit", "kamus", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchCases,
+    ::testing::Values(SearchCase{"InsideWordsToo", "buku", "3,5,7", "3,5"},
+                      SearchCase{"LetterCaseIgnored", "BUKU", "3,5,7", "3,5"},
+                      SearchCase{"APageWithTheWordThriceListedOnce", "buku buku", "5", "5"},
+                      SearchCase{"UnderscoreIsNoWildcard", "a_c", "", ""},
+                      SearchCase{"UnderscoreItself", "tk_select", "13", "13"},
+                      SearchCase{"PercentIsNoWildcard", "Ha%belas", "", ""},
+                      SearchCase{"PercentItself", "100%", "15", "15"},
+                      SearchCase{"EscapeCharacterItself", "C:\\dir", "17", "17"},
+                      SearchCase{"NulAloneFindsNothing", QString(QChar(0)), "", ""},
+                      SearchCase{"NulInsideIsDropped", u"bu"_s + QChar(0) + u"ku"_s, "3,5,7", "3,5"},
+                      SearchCase{"WordWithALigatureOnThePage", "klorofil", "18", "18"},
+                      SearchCase{"CombiningMarkTyped", u"cafe\u0301"_s, "19", "19"},
+                      SearchCase{"NoHit", "kamus", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormSearchTest, HitsComeInStoredOrderAndOnlyFromTheSearchedBook) {
     t.addPage(57, 4, QStringLiteral("Bab empat"));

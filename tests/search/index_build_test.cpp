@@ -178,8 +178,7 @@ TEST_F(IndexBuildTest, AFileThatIsNoPdfStoresNothing) {
 // memory limit, a kill) leaves the book as it was before the build.
 TEST_F(IndexBuildTest, AChildKilledMidwayLeavesNoRowsAndTheBookBuildsAgain) {
     // Its last page holds the reading up, so the kill comes before the child has handed over all.
-    const QString slow =
-        testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("slow.pdf")), kPages);
+    const QString slow = testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("slow.pdf")), kPages);
     std::optional<pid_t> killed;
     callbacks.progress = [&](int stored) {
         progress.push_back(stored);
@@ -205,7 +204,8 @@ TEST_F(IndexBuildTest, AChildKilledMidwayLeavesNoRowsAndTheBookBuildsAgain) {
 // A page the PDF library works on without end: the reading is stopped and nothing is stored.
 TEST_F(IndexBuildTest, APageWithoutEndStoresNothing) {
     options.stallLimit = std::chrono::seconds(2);
-    const BuildResult r = build(testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("nested.pdf"))));
+    const BuildResult r =
+        build(testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("nested.pdf"))));
     EXPECT_EQ(r.status, BuildResult::Status::Failed);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{});

@@ -94,7 +94,8 @@ public:
     void settle() {
         tasks::sharedPool()->waitForDone();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(waitFor([&] { return !form->formDownload()->isBusy() && !form->bookRequests()->isChecking(); }));
+        EXPECT_TRUE(
+            waitFor([&] { return !form->formDownload()->isBusy() && !form->bookRequests()->isChecking(); }));
         area->waitForLastPageQueries();
         tasks::sharedPool()->waitForDone();
         QCoreApplication::processEvents();

@@ -95,10 +95,13 @@ QString writeNestedFormsPdf(const QString& path, int plainPages) {
                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     for (int level = 1; level <= kLevels; ++level) {
         const bool last = level == kLevels;
-        const QByteArray resources = last ? "<< /Font << /F 3 0 R >> >>"
-                                          : "<< /XObject << /X " + QByteArray::number(4 + level) + " 0 R >> >>";
-        const QByteArray content = last ? "BT /F 12 Tf 10 10 Td (kata) Tj ET" : QByteArray("/X Do ").repeated(10);
-        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + resources, content);
+        const QByteArray resources =
+            last ? "<< /Font << /F 3 0 R >> >>"
+                 : "<< /XObject << /X " + QByteArray::number(4 + level) + " 0 R >> >>";
+        const QByteArray content =
+            last ? "BT /F 12 Tf 10 10 Td (kata) Tj ET" : QByteArray("/X Do ").repeated(10);
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + resources,
+                          content);
     }
     for (int p = 0; p <= plainPages; ++p) {
         const bool hostile = p == plainPages;
@@ -106,7 +109,8 @@ QString writeNestedFormsPdf(const QString& path, int plainPages) {
                        QByteArray::number(firstPage + 2 * p + 1) +
                        " 0 R /Resources << /Font << /F 3 0 R >> /XObject << /X 4 0 R >> >> >>";
         objects << stream({}, hostile ? QByteArray("/X Do")
-                                      : "BT /F 12 Tf 10 100 Td (Halaman " + QByteArray::number(p + 1) + ") Tj ET");
+                                      : "BT /F 12 Tf 10 100 Td (Halaman " + QByteArray::number(p + 1) +
+                                            ") Tj ET");
     }
     return writeRawPdf(path, objects);
 }

@@ -12,7 +12,8 @@ BookCheck checkBookHere(const QString& path) {
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(path);
     if (error != QPdfDocument::Error::None)
-        return {Result::Unreadable, 0, QStringLiteral("the PDF library cannot open it, error %1").arg(int(error))};
+        return {Result::Unreadable, 0,
+                QStringLiteral("the PDF library cannot open it, error %1").arg(int(error))};
     const int pages = document.pageCount();
     if (pages < 1)
         return {Result::Unreadable, 0, QStringLiteral("it has no page")};
@@ -42,7 +43,8 @@ BookCheck checkBook(const QString& path, std::chrono::milliseconds timeLimit) {
                    answer.startsWith(QLatin1String("unreadable "))) {
             check = {Result::Unreadable, 0, answer.mid(11)};
         } else {
-            check = {Result::Refused, 0, QStringLiteral("the check ended without an answer, ") + exit.describe()};
+            check = {Result::Refused, 0,
+                     QStringLiteral("the check ended without an answer, ") + exit.describe()};
         }
     } catch (const std::exception& e) {
         check = {Result::Unreadable, 0, QString::fromUtf8(e.what())};

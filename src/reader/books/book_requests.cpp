@@ -63,7 +63,8 @@ void BookRequests::openOrFetch(const PendingBook& book) {
     // The check runs in a child off the GUI thread: a hostile file can make the PDF library loop.
     ++checks_;
     tasks::runThen(
-        tasks::questionPool(), [path] { return checkBook(path); }, this, [this, book, path](const BookCheck& check) {
+        tasks::questionPool(), [path] { return checkBook(path); }, this,
+        [this, book, path](const BookCheck& check) {
             --checks_;
             if (check.result == BookCheck::Result::Readable) {
                 openBook(book, path);
@@ -71,7 +72,8 @@ void BookRequests::openOrFetch(const PendingBook& book) {
             }
             // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for
             // ever: it goes, and the book is fetched again now.
-            qCWarning(lcBooks) << "the kept copy of book" << book.idbuku << "does not open; fetching it again";
+            qCWarning(lcBooks) << "the kept copy of book" << book.idbuku
+                               << "does not open; fetching it again";
             QFile::remove(path);
             fetch(book, path);
         });

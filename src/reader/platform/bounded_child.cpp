@@ -147,8 +147,9 @@ BoundedChild::Exit BoundedChild::finish(Clock::time_point deadline) {
 }
 
 QString BoundedChild::Exit::describe() const {
-    return normal ? QStringLiteral("exit code %1").arg(code)
-                  : QStringLiteral("ended by signal %1 (%2)").arg(code).arg(QString::fromUtf8(strsignal(code)));
+    return normal
+               ? QStringLiteral("exit code %1").arg(code)
+               : QStringLiteral("ended by signal %1 (%2)").arg(code).arg(QString::fromUtf8(strsignal(code)));
 }
 
 QString pagetextProgram() {

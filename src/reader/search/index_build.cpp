@@ -49,7 +49,8 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     const auto why = [&](BoundedChild::Read read) {
         if (read == BoundedChild::Read::TimedOut) {
             child->kill();
-            return QStringLiteral("no page text for %1 ms, the reading was stopped").arg(options.stallLimit.count());
+            return QStringLiteral("no page text for %1 ms, the reading was stopped")
+                .arg(options.stallLimit.count());
         }
         return QStringLiteral("the page reading ended early, ") +
                child->finish(Clock::now() + std::chrono::seconds(1)).describe();
@@ -60,7 +61,8 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     while (read == BoundedChild::Read::TimedOut && Clock::now() < stalled)
         read = feed.header(pageCount, std::min(stalled, Clock::now() + std::chrono::milliseconds(50)));
     if (read != BoundedChild::Read::Done)
-        return stop.stop_requested() ? BuildResult{BuildResult::Status::Cancelled, 0, {}} : failed(0, why(read));
+        return stop.stop_requested() ? BuildResult{BuildResult::Status::Cancelled, 0, {}}
+                                     : failed(0, why(read));
 
     Database db;
     try {
@@ -101,7 +103,8 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
                 deadline = std::min(deadline, batchStart + options.batchTime);
             read = feed.next(page, text, deadline);
             const Clock::time_point now = Clock::now();
-            if (read == BoundedChild::Read::Ended || (read == BoundedChild::Read::TimedOut && now >= stalled)) {
+            if (read == BoundedChild::Read::Ended ||
+                (read == BoundedChild::Read::TimedOut && now >= stalled)) {
                 error = why(read);
                 break;
             }
@@ -118,8 +121,8 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
                 text = QString();
             }
             const bool last = expected > pageCount;
-            if (batch.empty() ||
-                (!last && static_cast<int>(batch.size()) < options.batchPages && now - batchStart < options.batchTime))
+            if (batch.empty() || (!last && static_cast<int>(batch.size()) < options.batchPages &&
+                                  now - batchStart < options.batchTime))
                 continue;
             Transaction t(db);
             insertPages(insert, bookId, batch);

@@ -50,7 +50,8 @@ BoundedChild::Read PageFeedReader::header(int& pageCount, BoundedChild::Clock::t
 
 BoundedChild::Read PageFeedReader::next(int& page, QString& text, BoundedChild::Clock::time_point deadline) {
     if (!haveHead_) {
-        if (const BoundedChild::Read r = child_.read(head_, sizeof head_, deadline); r != BoundedChild::Read::Done)
+        if (const BoundedChild::Read r = child_.read(head_, sizeof head_, deadline);
+            r != BoundedChild::Read::Done)
             return r;
         if (head_[1] < 0 || head_[1] > kMaxPageBytes || head_[1] % qint32(sizeof(QChar)) != 0)
             return BoundedChild::Read::Ended;
