@@ -82,7 +82,8 @@ double timePdftotext(const QString& book, const QString& out) {
 
 struct BuildRun {
     double seconds = 0;
-    double cpu = 0; // CPU seconds of the whole process, the GUI stand-in's few writes included
+    double cpu = 0; // CPU seconds of the whole process and its page-reading child, the GUI stand-in's
+                    // few writes included
     int pages = 0;
     int progressReports = 0;
     double longestLockWaitMs = 0;
@@ -117,13 +118,13 @@ BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
     options.threads = threads;
     pageindex::BuildCallbacks callbacks;
     callbacks.progress = [&](int) { ++run.progressReports; };
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     const pageindex::BuildResult r =
         pageindex::buildIndex(dbFile, QStringLiteral("1"), book, options, callbacks);
     run.seconds = seconds(t);
-    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     building = false;
     gui.join();
     run.ok = r.status == pageindex::BuildResult::Status::Complete;

@@ -10,6 +10,7 @@
 #include "support/gui_helpers.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
+#include "support/pdf_fixture.h"
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -328,6 +330,69 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Message"),
                   QStringLiteral("Process completed with some warnings")},
         FaultCase{"Stopped", {}, true, QStringLiteral("Message"), QStringLiteral("Process stopped")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+    const char* name;
+    QString (*write)(const QString& path);
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Peak resident memory of this process, the reader, in KiB.
+qint64 peakMemoryKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+class HostileBooks : public BookDownload, public ::testing::WithParamInterface<HostileCase> {};
+
+// A file that makes the PDF library loop or blow up costs the child that checks it: the user is
+// told, the window answers meanwhile, the reader's memory stays small and the next book opens.
+TEST_P(HostileBooks, AreRefusedWhileTheWindowAnswersAndTheNextBookOpens) {
+    QTemporaryDir dir;
+    QFile hostile(GetParam().write(dir.filePath(QStringLiteral("hostile.pdf"))));
+    ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(service->script(endpoints::kBookFolder + QStringLiteral("buku-1001.pdf"),
+                                {{"bodyBase64", QString::fromLatin1(hostile.readAll().toBase64())},
+                                 {"contentType", "application/pdf"}}));
+    form->bookRequests()->bacaBuku(QStringLiteral("1001"));
+    const auto checking = [&] { return download->isBusy() && !download->clDownLoader1->isBusy(); };
+    ASSERT_TRUE(waitFor(checking));
+
+    auto* box = child<QLineEdit>(area, QStringLiteral("ePencarianKata"));
+    QTest::keyClicks(box, QStringLiteral("masih hidup"));
+    EXPECT_EQ(box->text(), QStringLiteral("masih hidup"));
+    EXPECT_TRUE(checking()) << "the check ended before the window was tried";
+
+    ASSERT_TRUE(waitFor([&] { return !download->isBusy(); }));
+    ASSERT_EQ(prompts.entries().size(), 1u) << prompts.lines().join(u'\n').toStdString();
+    EXPECT_EQ(prompts.entries()[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.entries()[0].text.startsWith(QStringLiteral("The book cannot be read")))
+        << prompts.entries()[0].text.toStdString();
+    EXPECT_TRUE(area->OpenBooks().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("buku-1001.pdf"))));
+    EXPECT_LT(peakMemoryKiB(), 1536 * 1024);
+
+    prompts.clear();
+    read(QStringLiteral("1002"));
+    EXPECT_EQ(area->OpenBookCount(), 1);
+    EXPECT_EQ(area->GetActivePdfView()->pageCount(), 16);
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, HostileBooks,
+    ::testing::Values(HostileCase{"PageTreeListingItself",
+                                  [](const QString& p) { return testsupport::writeSelfListingPageTree(p); }},
+                      HostileCase{"NestedFormsOfTenMillionWords",
+                                  [](const QString& p) { return testsupport::writeNestedFormsPdf(p); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A book whose file is present opens while another downloads; the download then opens its own book.

@@ -1,3 +1,4 @@
+#include "platform/text_form.h"
 #include "search/book_pdf.h"
 #include "search/form_search.h"
 #include "search/index_build.h"
@@ -17,16 +18,32 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
 using searchtest::PageDb;
 using testsupport::ScriptedPrompts;
 
 namespace {
 
 const QStringList kPages{
-    QStringLiteral("Halaman pertama"), QStringLiteral("Daftar isi"),     QStringLiteral("Ini Buku saya"),
-    QStringLiteral("Bab satu"),        QStringLiteral("buku buku buku"), QStringLiteral("Bab dua"),
-    QStringLiteral("bukunya di sini"), QStringLiteral("Bab tiga"),       QStringLiteral("abc def"),
-    QStringLiteral("Bab empat"),       QStringLiteral("Bab lima"),       QStringLiteral("halaman dua belas"),
+    QStringLiteral("Halaman pertama"),
+    QStringLiteral("Daftar isi"),
+    QStringLiteral("Ini Buku saya"),
+    QStringLiteral("Bab satu"),
+    QStringLiteral("buku buku buku"),
+    QStringLiteral("Bab dua"),
+    QStringLiteral("bukunya di sini"),
+    QStringLiteral("Bab tiga"),
+    QStringLiteral("abc def"),
+    QStringLiteral("Bab empat"),
+    QStringLiteral("Bab lima"),
+    QStringLiteral("halaman dua belas"),
+    QStringLiteral("perintah tk_select"),
+    QStringLiteral("perintah tkxselect"),
+    QStringLiteral("naik 100% tahun ini"),
+    QStringLiteral("naik 1000 kali"),
+    QStringLiteral("map C:\\dir\\data"),
+    QStringLiteral(u"zat kloro\uFB01l daun"),
+    QStringLiteral(u"kopi caf\u00E9 pagi"),
 };
 
 void saveArtifact(QWidget* w, const QString& name) {
@@ -159,14 +176,16 @@ TEST_F(FormSearchTest, TheWindowIsLaidOutAsTheLayoutSays) {
 
 struct SearchCase {
     const char* name;
-    const char* text;
-    const char* pages; // the listed pages, "," between them; empty for no hit
+    QString text;
+    const char* pages;       // the listed pages, "," between them; empty for no hit
+    const char* highlighted; // the listed pages the view shows highlighted (whole words only)
 };
 
 class SearchCases : public FormSearchTest, public ::testing::WithParamInterface<SearchCase> {};
 
+// A search lists exactly the pages that show the text, and the view highlights it there.
 TEST_P(SearchCases, ListThePagesWhoseStoredTextMatches) {
-    const QString text = QString::fromUtf8(GetParam().text);
+    const QString text = GetParam().text;
     const QString pages = QString::fromUtf8(GetParam().pages);
     form->searchFromMain(QStringLiteral("55"), text, view);
 
@@ -181,18 +200,33 @@ TEST_P(SearchCases, ListThePagesWhoseStoredTextMatches) {
     }
     EXPECT_EQ(prompted(), QString());
     for (int row = 1; row < form->gridRowCount() - 1; ++row)
-        EXPECT_EQ(form->Cells(1, row), kPages[form->Cells(0, row).toInt() - 1]);
+        EXPECT_EQ(form->Cells(1, row), searchForm(kPages[form->Cells(0, row).toInt() - 1]));
     EXPECT_EQ(view->highlightedText(), text);
+    QStringList highlighted;
+    for (const QString& page : listed()) {
+        view->setPageIndex(page.toInt() - 1);
+        if (!view->highlightBoxes().isEmpty())
+            highlighted << page;
+    }
+    EXPECT_EQ(highlighted.join(u','), QString::fromUtf8(GetParam().highlighted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SearchCases,
-                         ::testing::Values(SearchCase{"InsideWordsToo", "buku", "3,5,7"},
-                                           SearchCase{"LetterCaseIgnored", "BUKU", "3,5,7"},
-                                           SearchCase{"APageWithTheWordThriceListedOnce", "buku buku", "5"},
-                                           SearchCase{"UnderscoreIsAnyOneCharacter", "a_c", "9"},
-                                           SearchCase{"PercentIsAnyText", "Ha%belas", "12"},
-                                           SearchCase{"NoHit", "kamus", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchCases,
+    ::testing::Values(SearchCase{"InsideWordsToo", "buku", "3,5,7", "3,5"},
+                      SearchCase{"LetterCaseIgnored", "BUKU", "3,5,7", "3,5"},
+                      SearchCase{"APageWithTheWordThriceListedOnce", "buku buku", "5", "5"},
+                      SearchCase{"UnderscoreIsNoWildcard", "a_c", "", ""},
+                      SearchCase{"UnderscoreItself", "tk_select", "13", "13"},
+                      SearchCase{"PercentIsNoWildcard", "Ha%belas", "", ""},
+                      SearchCase{"PercentItself", "100%", "15", "15"},
+                      SearchCase{"EscapeCharacterItself", "C:\\dir", "17", "17"},
+                      SearchCase{"NulAloneFindsNothing", QString(QChar(0)), "", ""},
+                      SearchCase{"NulInsideIsDropped", u"bu"_s + QChar(0) + u"ku"_s, "3,5,7", "3,5"},
+                      SearchCase{"WordWithALigatureOnThePage", "klorofil", "18", "18"},
+                      SearchCase{"CombiningMarkTyped", u"cafe\u0301"_s, "19", "19"},
+                      SearchCase{"NoHit", "kamus", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormSearchTest, HitsComeInStoredOrderAndOnlyFromTheSearchedBook) {
     t.addPage(57, 4, QStringLiteral("Bab empat"));

@@ -1,8 +1,14 @@
 #include "search/book_pdf.h"
 #include "search/index_build.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <signal.h>
 #include <unistd.h>
 
 using namespace pageindex;
@@ -11,6 +17,23 @@ using searchtest::PageDb;
 namespace {
 
 constexpr int kPages = 40;
+
+// The helper program this process runs, if one runs.
+std::optional<pid_t> childPagetext() {
+    for (const QFileInfo& proc : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs)) {
+        QFile stat(proc.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name is cut to 15 characters.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(miravesta-paget") && rest.size() > 1 && rest[1].toInt() == getpid() &&
+            rest[0] != "Z")
+            return proc.fileName().toInt();
+    }
+    return std::nullopt;
+}
 
 class IndexBuildTest : public ::testing::Test {
 protected:
@@ -122,14 +145,18 @@ TEST_F(IndexBuildTest, AStoppedBuildLeavesNothing) {
     EXPECT_FALSE(indexed());
 }
 
-TEST_F(IndexBuildTest, ABookWithoutPagesStoresNothingAndStaysUnindexed) {
-    const BuildResult r = build(searchtest::writeZeroPageBook(t.dir.filePath(QStringLiteral("empty.pdf"))));
+// Else it would count as unindexed for ever and be built again at every opening.
+TEST_F(IndexBuildTest, ABookWithoutPagesIsIndexedAsEmptyOnce) {
+    const QString empty = searchtest::writeZeroPageBook(t.dir.filePath(QStringLiteral("empty.pdf")));
+    const BuildResult r = build(empty);
     EXPECT_EQ(r.status, BuildResult::Status::Complete) << r.error.toStdString();
     EXPECT_EQ(started, std::vector<int>{0});
     EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page")), 0);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{QStringLiteral("0|")});
     EXPECT_EQ(markers(), 0);
-    EXPECT_FALSE(indexed());
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(searchPages(t.db, QStringLiteral("a"), 55), std::vector<SearchHit>{});
+    EXPECT_EQ(build(empty).status, BuildResult::Status::AlreadyIndexed);
 }
 
 TEST_F(IndexBuildTest, AFileThatIsNoPdfStoresNothing) {
@@ -146,6 +173,44 @@ TEST_F(IndexBuildTest, AFileThatIsNoPdfStoresNothing) {
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page")), 0);
     EXPECT_EQ(markers(), 0);
+}
+// The pages are read by a child process; whatever ends it early (a crash of the PDF library, the
+// memory limit, a kill) leaves the book as it was before the build.
+TEST_F(IndexBuildTest, AChildKilledMidwayLeavesNoRowsAndTheBookBuildsAgain) {
+    // Its last page holds the reading up, so the kill comes before the child has handed over all.
+    const QString slow = testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("slow.pdf")), kPages);
+    std::optional<pid_t> killed;
+    callbacks.progress = [&](int stored) {
+        progress.push_back(stored);
+        if (stored >= 10 && !killed) {
+            killed = childPagetext();
+            ASSERT_TRUE(killed.has_value());
+            ::kill(*killed, SIGKILL);
+        }
+    };
+    const BuildResult r = build(slow);
+    ASSERT_TRUE(killed.has_value());
+    EXPECT_EQ(r.status, BuildResult::Status::Failed);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("signal 9"))) << r.error.toStdString();
+    EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{});
+    EXPECT_EQ(markers(), 0);
+    EXPECT_FALSE(indexed());
+
+    callbacks.progress = nullptr;
+    EXPECT_EQ(build(book).status, BuildResult::Status::Complete);
+    EXPECT_EQ(t.rows(QStringLiteral("55")), t.expectedRows(kPages));
+}
+
+// A page the PDF library works on without end: the reading is stopped and nothing is stored.
+TEST_F(IndexBuildTest, APageWithoutEndStoresNothing) {
+    options.stallLimit = std::chrono::seconds(2);
+    const BuildResult r =
+        build(testsupport::writeNestedFormsPdf(t.dir.filePath(QStringLiteral("nested.pdf"))));
+    EXPECT_EQ(r.status, BuildResult::Status::Failed);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(t.rows(QStringLiteral("55")), QStringList{});
+    EXPECT_EQ(markers(), 0);
+    EXPECT_FALSE(childPagetext().has_value()) << "the child outlived its build";
 }
 
 TEST_F(IndexBuildTest, OneThreadAndMoreThreadsThanPagesStoreTheSame) {

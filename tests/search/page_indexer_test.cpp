@@ -113,7 +113,7 @@ TEST_F(PageIndexerTest, AFailedBuildWarnsLeavesNoRowsAndTheNextOpeningBuildsAgai
 
 struct FileCase {
     const char* name;
-    enum Kind { ZeroPages, NotAPdf, Missing } kind;
+    enum Kind { NotAPdf, Missing } kind;
     const char* strip; // the strip's events, "|"-separated
     bool warned;
 };
@@ -122,9 +122,7 @@ class PageIndexerFiles : public PageIndexerTest, public ::testing::WithParamInte
 
 TEST_P(PageIndexerFiles, StoreNothingAndAreBuiltAgainAtTheNextOpening) {
     QString file = t.dir.filePath(QStringLiteral("book.pdf"));
-    if (GetParam().kind == FileCase::ZeroPages) {
-        searchtest::writeZeroPageBook(file);
-    } else if (GetParam().kind == FileCase::NotAPdf) {
+    if (GetParam().kind == FileCase::NotAPdf) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4000, 'x'));
@@ -145,11 +143,21 @@ TEST_P(PageIndexerFiles, StoreNothingAndAreBuiltAgainAtTheNextOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageIndexerFiles,
-                         ::testing::Values(FileCase{"ZeroPages", FileCase::ZeroPages, "started 0|finished",
-                                                    false},
-                                           FileCase{"NotAPdf", FileCase::NotAPdf, "finished", true},
+                         ::testing::Values(FileCase{"NotAPdf", FileCase::NotAPdf, "finished", true},
                                            FileCase{"Missing", FileCase::Missing, "finished", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageIndexerTest, ABookWithoutPagesIsBuiltOnceAsEmpty) {
+    const QString file = searchtest::writeZeroPageBook(t.dir.filePath(QStringLiteral("book.pdf")));
+    for (const char* strip : {"started 0|finished", ""}) {
+        events.clear();
+        indexer->IndexingPage(QStringLiteral("55"), file);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(this->strip().join(u'|'), QString::fromUtf8(strip));
+        EXPECT_TRUE(indexer->IsBookIndexed(QStringLiteral("55")));
+    }
+    EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
+}
 
 TEST_F(PageIndexerTest, AnUnusableDatabaseShowsTheLoadErrorAndTheBuildFails) {
     const QString file = book(QStringLiteral("a.pdf"), 3);

@@ -2,6 +2,7 @@
 
 // Helpers for the tests that drive the reader's real windows under Xvfb.
 
+#include "books/book_requests.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "platform/tasks.h"
@@ -93,7 +94,8 @@ public:
     void settle() {
         tasks::sharedPool()->waitForDone();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(waitFor([&] { return !form->formDownload()->isBusy(); }));
+        EXPECT_TRUE(
+            waitFor([&] { return !form->formDownload()->isBusy() && !form->bookRequests()->isChecking(); }));
         area->waitForLastPageQueries();
         tasks::sharedPool()->waitForDone();
         QCoreApplication::processEvents();

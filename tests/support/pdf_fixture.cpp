@@ -1,5 +1,6 @@
 #include "support/pdf_fixture.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -43,6 +44,75 @@ QString writeLinedPdf(const QString& path, int pages, int lines,
         out.append(page);
     }
     return writePdf(path, out, family);
+}
+
+QString writeRawPdf(const QString& path, const QList<QByteArray>& objects) {
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(out);
+    return path;
+}
+
+namespace {
+
+QByteArray stream(const QByteArray& dictionary, const QByteArray& content) {
+    return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+} // namespace
+
+QString writeSelfListingPageTree(const QString& path) {
+    return writeRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                              stream({}, "0 0 1 rg 10 10 50 50 re f")});
+}
+
+QString writeNestedFormsPdf(const QString& path, int plainPages) {
+    constexpr int kLevels = 8;
+    // Objects: 1 catalog, 2 page tree, 3 font, 4 to 11 the levels, then a page and its content
+    // for each page, the hostile one last.
+    const int firstPage = 4 + kLevels;
+    QByteArray kids;
+    for (int p = 0; p <= plainPages; ++p)
+        kids += QByteArray::number(firstPage + 2 * p) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                  QByteArray::number(plainPages + 1) + " >>",
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int level = 1; level <= kLevels; ++level) {
+        const bool last = level == kLevels;
+        const QByteArray resources =
+            last ? "<< /Font << /F 3 0 R >> >>"
+                 : "<< /XObject << /X " + QByteArray::number(4 + level) + " 0 R >> >>";
+        const QByteArray content =
+            last ? "BT /F 12 Tf 10 10 Td (kata) Tj ET" : QByteArray("/X Do ").repeated(10);
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + resources,
+                          content);
+    }
+    for (int p = 0; p <= plainPages; ++p) {
+        const bool hostile = p == plainPages;
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                       QByteArray::number(firstPage + 2 * p + 1) +
+                       " 0 R /Resources << /Font << /F 3 0 R >> /XObject << /X 4 0 R >> >> >>";
+        objects << stream({}, hostile ? QByteArray("/X Do")
+                                      : "BT /F 12 Tf 10 100 Td (Halaman " + QByteArray::number(p + 1) +
+                                            ") Tj ET");
+    }
+    return writeRawPdf(path, objects);
 }
 
 } // namespace testsupport

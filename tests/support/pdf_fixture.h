@@ -36,4 +36,17 @@ QString writeLinedPdf(const QString& path, int pages, int lines,
                       qreal spacing = 18, const QPageSize& size = QPageSize(QPageSize::A5),
                       const QString& family = QStringLiteral("DejaVu Sans"));
 
+// A PDF written object by object (object i + 1 is objects[i], the first one the catalog), with a
+// correct cross-reference table; for files QPdfWriter cannot make.
+QString writeRawPdf(const QString& path, const QList<QByteArray>& objects);
+
+// A PDF whose page tree lists itself among its own kids, before its one page: a PDF library that
+// walks the tree without a guard never comes back.
+QString writeSelfListingPageTree(const QString& path);
+
+// A PDF of nested form drawings: its last page draws level 1, each of levels 1 to 7 draws the
+// next level ten times and level 8 draws a word: 10^7 words on a page of a few kilobytes. Before
+// it come `plainPages` pages that each show "Halaman N".
+QString writeNestedFormsPdf(const QString& path, int plainPages = 0);
+
 } // namespace testsupport

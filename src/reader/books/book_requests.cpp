@@ -56,16 +56,30 @@ void BookRequests::handleReadRequestDone(const ReadRequestState& state) {
 
 void BookRequests::openOrFetch(const PendingBook& book) {
     const QString path = bookPath(folders_.ContentFolder, book.nmfile);
-    if (QFileInfo(path).isFile()) {
-        if (isReadableBook(path)) {
-            openBook(book, path);
-            return;
-        }
-        // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for ever:
-        // it goes, and the book is fetched again now.
-        qCWarning(lcBooks) << "the kept copy of book" << book.idbuku << "does not open; fetching it again";
-        QFile::remove(path);
+    if (!QFileInfo(path).isFile()) {
+        fetch(book, path);
+        return;
     }
+    // The check runs in a child off the GUI thread: a hostile file can make the PDF library loop.
+    ++checks_;
+    tasks::runThen(
+        tasks::questionPool(), [path] { return checkBook(path); }, this,
+        [this, book, path](const BookCheck& check) {
+            --checks_;
+            if (check.result == BookCheck::Result::Readable) {
+                openBook(book, path);
+                return;
+            }
+            // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for
+            // ever: it goes, and the book is fetched again now.
+            qCWarning(lcBooks) << "the kept copy of book" << book.idbuku
+                               << "does not open; fetching it again";
+            QFile::remove(path);
+            fetch(book, path);
+        });
+}
+
+void BookRequests::fetch(const PendingBook& book, const QString& path) {
     // Overlapping requests: the window fetches one book at a time, and this one is not queued.
     if (download_.isBusy()) {
         ShowMessageBox(prompts_, booktexts::kPleaseWait, booktexts::kAttention);

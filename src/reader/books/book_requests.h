@@ -25,6 +25,8 @@ public:
                  QObject* parent = nullptr);
 
     bool downloadBusy() const override;
+    // The check of a kept book file has not answered yet.
+    bool isChecking() const { return checks_ > 0; }
     int OpenBookCount() const override;
     // Starts a read request for the book id exactly as the portal sent it.
     void bacaBuku(const QString& idkonten) override;
@@ -34,6 +36,7 @@ public:
 
 private:
     void openOrFetch(const PendingBook& book);
+    void fetch(const PendingBook& book, const QString& path);
     void openBook(const PendingBook& book, const QString& path);
 
     Prompts& prompts_;
@@ -43,4 +46,5 @@ private:
     const QString& deviceId_;
     ReaderArea& area_;
     FormDownload& download_;
+    int checks_ = 0;
 };

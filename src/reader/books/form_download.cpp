@@ -4,6 +4,7 @@
 #include "books/book_request.h"
 #include "platform/logging.h"
 #include "platform/prompts.h"
+#include "platform/tasks.h"
 #include "service/post_request.h"
 
 #include <QFile>
@@ -97,18 +98,10 @@ void FormDownload::clDownLoader1Progress(const net::DownloadProgress& progress) 
 void FormDownload::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
     switch (status) {
     case net::DownloadStatus::Success:
-        // A server that closes early without announcing a length gives a "successful" transfer of
-        // part of a book; only a file the PDF library opens counts as the book.
-        if (fetch_ && isReadableBook(fetch_->path)) {
+        // Checked at the completion: a server that closes early without announcing a length gives
+        // a "successful" transfer of part of a book.
+        if (fetch_)
             fetch_->complete = true;
-        } else if (fetch_) {
-            QFile::remove(fetch_->path);
-            qCWarning(lcBooks) << "downloaded book file is not a readable PDF, removed:" << fetch_->path;
-            ShowMessageBox(
-                prompts_,
-                QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(fetch_->path),
-                QStringLiteral("Error"));
-        }
         break;
     case net::DownloadStatus::Failed:
         qCWarning(lcBooks).noquote() << "book download failed:" << errors.join(QLatin1String("; "));
@@ -131,5 +124,23 @@ void FormDownload::clDownLoader1ProcessCompleted() {
     hide();
     // Only a download that brought the whole file opens it; the downloader keeps nothing else.
     if (done && done->complete && QFileInfo(done->path).isFile())
-        Q_EMIT bookDownloaded(done->book, done->path);
+        checkDownloaded(*done);
+}
+
+void FormDownload::checkDownloaded(const Fetch& done) {
+    // Only a file the PDF library opens counts as the book. The check runs in a child off the GUI
+    // thread, as a hostile file can make the library loop; the window stays busy until it answers.
+    checking_ = true;
+    tasks::runThen(
+        tasks::questionPool(), [path = done.path] { return checkBook(path); }, this,
+        [this, done](const BookCheck& check) {
+            checking_ = false;
+            if (check.result == BookCheck::Result::Readable) {
+                Q_EMIT bookDownloaded(done.book, done.path);
+                return;
+            }
+            QFile::remove(done.path);
+            qCWarning(lcBooks) << "downloaded book file" << done.path << "removed:" << check.why;
+            ShowMessageBox(prompts_, bookCheckFailure(check, done.path), QStringLiteral("Error"));
+        });
 }

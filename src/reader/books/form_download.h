@@ -23,7 +23,8 @@ public:
     // Shows the window and fetches the book's file from the service's book folder into bookPath
     // (through bookPath + ".part"). False, with nothing started, while another download runs.
     bool startDownload(const PendingBook& book, const QString& bookPath);
-    bool isBusy() const { return clDownLoader1->isBusy(); }
+    // A download runs, or the check of a downloaded file has not answered yet.
+    bool isBusy() const { return clDownLoader1->isBusy() || checking_; }
 
     // The transfer (stop() ends it with the Stopped status, as Escape does).
     net::Downloader* clDownLoader1 = nullptr;
@@ -50,5 +51,7 @@ private:
         QString path;
         bool complete = false;
     };
+    void checkDownloaded(const Fetch& done);
     std::optional<Fetch> fetch_;
+    bool checking_ = false;
 };

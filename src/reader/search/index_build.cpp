@@ -1,20 +1,12 @@
 #include "search/index_build.h"
 
-#include "search/page_extractor.h"
+#include "platform/bounded_child.h"
+#include "search/page_feed.h"
 #include "search/page_store.h"
-#include "search/page_text.h"
 #include "store/database.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,105 +15,6 @@ namespace pageindex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Extracted pages wait here until the writer takes them in page order.
-class PageQueue {
-public:
-    PageQueue(int pageCount, int window) : pageCount_(pageCount), window_(window) {}
-
-    // The next page to extract, or 0 when there is none left or the build ends.
-    int claim() {
-        const int n = next_.fetch_add(1) + 1;
-        if (n > pageCount_)
-            return 0;
-        std::unique_lock lock(mutex_);
-        // A page far ahead of the writer waits, so a slow page early on cannot make the others
-        // pile up the whole book in memory.
-        cv_.wait(lock, [&] { return ended_ || n < taken_ + window_; });
-        return ended_ ? 0 : n;
-    }
-
-    void put(int n, QString text) {
-        {
-            const std::lock_guard lock(mutex_);
-            ready_.emplace(n, std::move(text));
-        }
-        cv_.notify_all();
-    }
-
-    void fail(const QString& why) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (error_.isEmpty())
-                error_ = why;
-            ended_ = true;
-        }
-        cv_.notify_all();
-    }
-
-    void end() {
-        {
-            const std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
-        cv_.notify_all();
-    }
-
-    // Moves up to `limit` pages that continue the sequence taken so far into out, waiting until
-    // `deadline` for the next one. False once the build has ended early (failure or stop).
-    bool takeInOrder(std::vector<std::pair<int, QString>>& out, int limit, Clock::time_point deadline) {
-        std::unique_lock lock(mutex_);
-        cv_.wait_until(lock, deadline, [&] { return ended_ || ready_.contains(taken_ + 1); });
-        if (ended_)
-            return false;
-        bool took = false;
-        for (auto it = ready_.find(taken_ + 1); limit > 0 && it != ready_.end();
-             it = ready_.find(taken_ + 1), --limit) {
-            out.emplace_back(it->first, std::move(it->second));
-            ready_.erase(it);
-            ++taken_;
-            took = true;
-        }
-        lock.unlock();
-        if (took)
-            cv_.notify_all();
-        return true;
-    }
-
-    int taken() const {
-        const std::lock_guard lock(mutex_);
-        return taken_;
-    }
-    QString error() const {
-        const std::lock_guard lock(mutex_);
-        return error_;
-    }
-
-private:
-    const int pageCount_;
-    const int window_;
-    std::atomic<int> next_{0};
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::map<int, QString> ready_;
-    int taken_ = 0;
-    bool ended_ = false;
-    QString error_;
-};
-
-void extractPages(PageExtractor& extractor, PageQueue& queue, const std::stop_token& stop) {
-    try {
-        while (const int n = queue.claim()) {
-            if (stop.stop_requested()) {
-                queue.end();
-                return;
-            }
-            queue.put(n, storedPageText(extractor.pageText(n)));
-        }
-    } catch (const std::exception& e) {
-        queue.fail(QString::fromStdString(e.what()));
-    }
-}
 
 void insertPages(Statement& insert, const QString& bookId,
                  const std::vector<std::pair<int, QString>>& pages) {
@@ -140,14 +33,36 @@ BuildResult failed(int pageCount, const QString& why) {
 
 BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
                        const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
-    std::unique_ptr<PageExtractor> first;
+    // The pages are read by the helper program: a book that makes the PDF library loop, blow up or
+    // crash costs that child, which is killed, and never the reader.
+    std::optional<BoundedChild> child;
     try {
-        first = std::make_unique<PageExtractor>(pdfPath);
+        child.emplace(options.helper.isEmpty() ? pagetextProgram() : options.helper,
+                      QStringList{QStringLiteral("text"), pdfPath, QString::number(options.threads)});
     } catch (const std::exception& e) {
-        // Nothing was written: a book whose file cannot be read stays unindexed.
         return failed(0, QString::fromStdString(e.what()));
     }
-    const int pageCount = first->pageCount();
+    const std::stop_callback killOnStop(stop, [&] { child->kill(); });
+    PageFeedReader feed(*child);
+    // The child is killed when it hands over nothing for this long: one page that never ends.
+    Clock::time_point stalled = Clock::now() + options.stallLimit;
+    const auto why = [&](BoundedChild::Read read) {
+        if (read == BoundedChild::Read::TimedOut) {
+            child->kill();
+            return QStringLiteral("no page text for %1 ms, the reading was stopped")
+                .arg(options.stallLimit.count());
+        }
+        return QStringLiteral("the page reading ended early, ") +
+               child->finish(Clock::now() + std::chrono::seconds(1)).describe();
+    };
+
+    int pageCount = 0;
+    BoundedChild::Read read = BoundedChild::Read::TimedOut;
+    while (read == BoundedChild::Read::TimedOut && Clock::now() < stalled)
+        read = feed.header(pageCount, std::min(stalled, Clock::now() + std::chrono::milliseconds(50)));
+    if (read != BoundedChild::Read::Done)
+        return stop.stop_requested() ? BuildResult{BuildResult::Status::Cancelled, 0, {}}
+                                     : failed(0, why(read));
 
     Database db;
     try {
@@ -160,24 +75,6 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     if (callbacks.started)
         callbacks.started(pageCount);
 
-    const int threads = std::clamp(options.threads > 0 ? options.threads : QThread::idealThreadCount(), 1,
-                                   std::max(pageCount, 1));
-    PageQueue queue(pageCount, std::max(options.batchPages, 1) * 2 + threads * 4);
-    std::vector<std::jthread> workers;
-    workers.reserve(threads);
-    if (pageCount > 0) {
-        workers.emplace_back([&, extractor = std::move(first)] { extractPages(*extractor, queue, stop); });
-        for (int i = 1; i < threads; ++i)
-            workers.emplace_back([&] {
-                try {
-                    PageExtractor extractor(pdfPath);
-                    extractPages(extractor, queue, stop);
-                } catch (const std::exception& e) {
-                    queue.fail(QString::fromStdString(e.what()));
-                }
-            });
-    }
-
     // The writer: pages go in page order, a batch per short transaction; the marker that keeps
     // the rows from counting goes in the same transaction as the last page.
     QString error;
@@ -189,26 +86,43 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
         std::optional<Clock::time_point> lastReport;
         int stored = 0;
         if (pageCount == 0) {
+            // A book without pages is indexed once, as empty: one row that no search text matches.
+            Transaction t(db);
+            insertPages(insert, bookId, {{0, QString()}});
             endBuild(db, bookId);
+            t.commit();
             complete = true;
         }
+        int expected = 1;
+        int page = 0;
+        QString text;
         while (!complete && !stop.stop_requested()) {
-            // Wake now and then to notice a stop even while a slow page holds up the order.
-            Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(50);
+            // Wake now and then to write a batch that waits and to notice a stop or a stall.
+            Clock::time_point deadline = std::min(stalled, Clock::now() + std::chrono::milliseconds(50));
             if (!batch.empty())
                 deadline = std::min(deadline, batchStart + options.batchTime);
-            const bool wasEmpty = batch.empty();
-            const int room = std::max(options.batchPages, 1) - static_cast<int>(batch.size());
-            if (!queue.takeInOrder(batch, room, deadline))
-                break;
-            if (batch.empty())
-                continue;
+            read = feed.next(page, text, deadline);
             const Clock::time_point now = Clock::now();
-            if (wasEmpty)
-                batchStart = now;
-            const bool last = queue.taken() == pageCount;
-            if (!last && static_cast<int>(batch.size()) < options.batchPages &&
-                now - batchStart < options.batchTime)
+            if (read == BoundedChild::Read::Ended ||
+                (read == BoundedChild::Read::TimedOut && now >= stalled)) {
+                error = why(read);
+                break;
+            }
+            if (read == BoundedChild::Read::Done) {
+                if (page != expected) {
+                    error = QStringLiteral("page %1 came where page %2 was due").arg(page).arg(expected);
+                    break;
+                }
+                ++expected;
+                stalled = now + options.stallLimit;
+                if (batch.empty())
+                    batchStart = now;
+                batch.emplace_back(page, std::move(text));
+                text = QString();
+            }
+            const bool last = expected > pageCount;
+            if (batch.empty() || (!last && static_cast<int>(batch.size()) < options.batchPages &&
+                                  now - batchStart < options.batchTime))
                 continue;
             Transaction t(db);
             insertPages(insert, bookId, batch);
@@ -227,20 +141,20 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }
-    queue.end();
-    workers.clear(); // joins
 
-    if (complete)
+    if (complete) {
+        child->finish(Clock::now() + std::chrono::seconds(2));
         return {BuildResult::Status::Complete, pageCount, {}};
-    if (error.isEmpty())
-        error = queue.error();
+    }
+    child->kill();
+    child->finish(Clock::now());
     try {
         discardBuild(db, bookId);
     } catch (const std::exception& e) {
         // The marker stays then, so the book still counts as unindexed and is built again.
         error += QStringLiteral("; dropping the partial rows failed: ") + QString::fromStdString(e.what());
     }
-    if (error.isEmpty())
+    if (stop.stop_requested())
         return {BuildResult::Status::Cancelled, pageCount, {}};
     return failed(pageCount, error);
 }

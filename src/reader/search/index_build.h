@@ -8,8 +8,12 @@
 namespace pageindex {
 
 struct BuildOptions {
+    // The helper program that reads the pages; empty: the one beside the reader.
+    QString helper;
     // Extraction threads, each with its own document; 0: one per core.
     int threads = 0;
+    // The reading is stopped when no page comes for this long (a page the PDF library loops on).
+    std::chrono::milliseconds stallLimit{20000};
     // A write transaction holds at most this many pages, so the write lock that the GUI thread's
     // paint-time statements may wait for is never held long.
     int batchPages = 400;
@@ -40,9 +44,11 @@ struct BuildResult {
 };
 
 // Builds the page-text index of one book: the texts of its pages go into `_page` in page order,
-// all or nothing as far as a later isBookIndexed() is concerned. Runs on the calling thread,
-// which becomes the one writer, and uses `options.threads` more threads for the extraction;
-// returns when the build has ended. The callbacks run on the calling thread.
+// all or nothing as far as a later isBookIndexed() is concerned; a book without pages gets one
+// empty row for page 0, so it is built once. The pages are read by the helper program in a child
+// process on `options.threads` threads and handed over in page order; the calling thread is the
+// one writer. Returns when the build has ended, at once after a stop (the child is killed). The
+// callbacks run on the calling thread.
 BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
                        const BuildOptions& options, const BuildCallbacks& callbacks,
                        std::stop_token stop = {});

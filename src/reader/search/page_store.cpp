@@ -1,5 +1,6 @@
 #include "search/page_store.h"
 
+#include "platform/text_form.h"
 #include "store/database.h"
 
 #include <sqlite3.h>
@@ -11,7 +12,7 @@ namespace pageindex {
 const char* const kIndexedSql = "SELECT id_buku FROM _page WHERE id_buku = :0";
 const char* const kInsertSql = "INSERT INTO _page(id_buku,page_index,page_txt) VALUES(:0,:1,:2)";
 const char* const kSearchSql = "SELECT page_index AS `HALAMAN` , page_txt AS `TEXT`\n"
-                               "FROM _page WHERE page_txt LIKE :0 AND id_buku = :1";
+                               "FROM _page WHERE page_txt LIKE :0 ESCAPE '\\' AND id_buku = :1";
 
 namespace {
 
@@ -65,9 +66,26 @@ void discardBuild(Database& db, const QString& bookId) {
     t.commit();
 }
 
+QString literalLikePattern(const QString& text) {
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += u'%';
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    return pattern;
+}
+
 std::vector<SearchHit> searchPages(Database& db, const QString& text, qint64 bookId) {
+    const QString wanted = searchForm(text);
+    // An empty pattern would list every page: a text of NULs alone searches nothing.
+    if (wanted.isEmpty())
+        return {};
     Statement q = db.prepare(QString::fromUtf8(kSearchSql));
-    q.bind(0, QStringLiteral("%") + text + QStringLiteral("%"));
+    q.bind(0, literalLikePattern(wanted));
     q.bind(1, bookId);
     std::vector<SearchHit> hits;
     while (q.step())

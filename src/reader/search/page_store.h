@@ -34,9 +34,13 @@ struct SearchHit {
     bool operator==(const SearchHit&) const = default;
 };
 
-// The pages of the book whose text holds `text`, in the order they were stored. The text is put
-// between "%" as it is: its own "%" and "_" keep their wildcard meaning, and ASCII letters match
-// in either case, as the database's LIKE does.
+// The LIKE pattern that finds `text` literally anywhere in a value: "%", "_" and the escape
+// character "\" of the text stand for themselves.
+QString literalLikePattern(const QString& text);
+
+// The pages of the book whose text holds `text` (in its search form, searchForm()), in the order
+// they were stored: a literal match in which ASCII letters match in either case, as the
+// database's LIKE does. An empty search form finds nothing.
 std::vector<SearchHit> searchPages(Database& db, const QString& text, qint64 bookId);
 
 } // namespace pageindex

@@ -1,5 +1,7 @@
 #include "search/page_text.h"
 
+#include "platform/text_form.h"
+
 namespace pageindex {
 
 QString linesWithCrLf(const QString& layoutText) {
@@ -19,7 +21,7 @@ QString linesWithCrLf(const QString& layoutText) {
 }
 
 QString storedPageText(const QString& pageText) {
-    QString out = pageText;
+    QString out = searchForm(pageText);
     out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return out;
 }

@@ -9,8 +9,8 @@ namespace pageindex {
 // empty line, and the page ends in a form feed. The last line gets no line break after it.
 QString linesWithCrLf(const QString& layoutText);
 
-// The text stored in `_page` for a page: every CR LF pair becomes one blank; a CR or an LF that
-// is not part of such a pair stays as it is.
+// The text stored in `_page` for a page: in its search form (searchForm()), every CR LF pair
+// becomes one blank; a CR or an LF that is not part of such a pair stays as it is.
 QString storedPageText(const QString& pageText);
 
 } // namespace pageindex

@@ -13,11 +13,13 @@ struct TextMatch {
     friend bool operator==(const TextMatch&, const TextMatch&) = default;
 };
 
-// Every match of `needle` in `haystack`, left to right and not overlapping. Without `matchCase` the
-// comparison ignores letter case. With `wholeWord` a match counts only when the character before
-// it and the character after it (where there are any) are neither a letter nor a digit. An empty
-// needle matches nothing.
-QList<TextMatch> findTextMatches(const QString& haystack, const QString& needle, bool matchCase,
+// Every match of `wanted` in `original`, left to right and not overlapping, both compared in
+// their search form (searchForm(): "ﬁ" matches "fi", a letter and its combining mark the composed
+// letter), the matches given as positions of `original`. Without `matchCase` the comparison
+// ignores letter case. With `wholeWord` a match counts only when the character before it and the
+// character after it (where there are any) are neither a letter nor a digit. A text whose search
+// form is empty matches nothing.
+QList<TextMatch> findTextMatches(const QString& original, const QString& wanted, bool matchCase,
                                  bool wholeWord);
 
 // Joins the boxes of consecutive characters (in text order) into one box per run on a line, so

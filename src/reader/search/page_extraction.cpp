@@ -1,0 +1,167 @@
+#include "search/page_extraction.h"
+
+#include "search/page_extractor.h"
+#include "search/page_text.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pageindex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Extracted pages wait here until the writer takes them in page order.
+class PageQueue {
+public:
+    PageQueue(int pageCount, int window) : pageCount_(pageCount), window_(window) {}
+
+    // The next page to extract, or 0 when there is none left or the build ends.
+    int claim() {
+        const int n = next_.fetch_add(1) + 1;
+        if (n > pageCount_)
+            return 0;
+        std::unique_lock lock(mutex_);
+        // A page far ahead of the writer waits, so a slow page early on cannot make the others
+        // pile up the whole book in memory.
+        cv_.wait(lock, [&] { return ended_ || n < taken_ + window_; });
+        return ended_ ? 0 : n;
+    }
+
+    void put(int n, QString text) {
+        {
+            const std::lock_guard lock(mutex_);
+            ready_.emplace(n, std::move(text));
+        }
+        cv_.notify_all();
+    }
+
+    void fail(const QString& why) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (error_.isEmpty())
+                error_ = why;
+            ended_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    void end() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    // Moves up to `limit` pages that continue the sequence taken so far into out, waiting until
+    // `deadline` for the next one. False once the build has ended early (failure or stop).
+    bool takeInOrder(std::vector<std::pair<int, QString>>& out, int limit, Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        cv_.wait_until(lock, deadline, [&] { return ended_ || ready_.contains(taken_ + 1); });
+        if (ended_)
+            return false;
+        bool took = false;
+        for (auto it = ready_.find(taken_ + 1); limit > 0 && it != ready_.end();
+             it = ready_.find(taken_ + 1), --limit) {
+            out.emplace_back(it->first, std::move(it->second));
+            ready_.erase(it);
+            ++taken_;
+            took = true;
+        }
+        lock.unlock();
+        if (took)
+            cv_.notify_all();
+        return true;
+    }
+
+    int taken() const {
+        const std::lock_guard lock(mutex_);
+        return taken_;
+    }
+    QString error() const {
+        const std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    const int pageCount_;
+    const int window_;
+    std::atomic<int> next_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::map<int, QString> ready_;
+    int taken_ = 0;
+    bool ended_ = false;
+    QString error_;
+};
+
+void extractPages(PageExtractor& extractor, PageQueue& queue) {
+    try {
+        while (const int n = queue.claim())
+            queue.put(n, storedPageText(extractor.pageText(n)));
+    } catch (const std::exception& e) {
+        queue.fail(QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace
+
+void extractBook(const QString& path, int threads, const std::function<void(int pageCount)>& started,
+                 const std::function<void(int page, const QString& text)>& pageDone) {
+    auto first = std::make_unique<PageExtractor>(path);
+    const int pageCount = first->pageCount();
+    if (started)
+        started(pageCount);
+    if (pageCount == 0)
+        return;
+    threads = std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 1, pageCount);
+    // Enough pages ahead for every thread to stay busy while the pages before are handed over.
+    PageQueue queue(pageCount, 800 + threads * 4);
+    std::vector<std::jthread> workers;
+    workers.reserve(threads);
+    workers.emplace_back([&, extractor = std::move(first)] { extractPages(*extractor, queue); });
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&] {
+            try {
+                PageExtractor extractor(path);
+                extractPages(extractor, queue);
+            } catch (const std::exception& e) {
+                queue.fail(QString::fromStdString(e.what()));
+            }
+        });
+
+    std::vector<std::pair<int, QString>> pages;
+    int handed = 0;
+    try {
+        while (handed < pageCount) {
+            pages.clear();
+            if (!queue.takeInOrder(pages, 64, Clock::now() + std::chrono::seconds(1)))
+                break;
+            for (const auto& [n, text] : pages) {
+                pageDone(n, text);
+                ++handed;
+            }
+        }
+    } catch (...) {
+        queue.end();
+        throw;
+    }
+    queue.end();
+    workers.clear(); // joins
+    if (handed < pageCount)
+        throw ExtractError(queue.error().toStdString());
+}
+
+} // namespace pageindex
