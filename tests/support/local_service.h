@@ -41,6 +41,7 @@ public:
     QString baseUrl() const { return baseUrl_; } // https://127.0.0.1:PORT, no trailing slash
     QString caFile() const { return caFile_; }
     quint16 port() const;
+    qint64 processId() const { return process_.processId(); } // for measures that leave the service out
     QUrl url(const QString& pathAndQuery) const;
 
     // The next requests to a path get a scripted answer; keys as the service's control API takes them
