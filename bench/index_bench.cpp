@@ -1,12 +1,16 @@
-// The page-text index on a large real book: the whole build (extraction on every core and
-// storing) against pdftotext on the same file in the same run, the longest wait a GUI-thread
-// writer has for the write lock during the build, and a search for a common word to the filled
-// hit list of the search window. A timed tool run:
+// The page-text index on long real books: the whole build (extraction and storing) against
+// pdftotext on the same file in the same run, in wall time, CPU time (user + system, the build's
+// helper processes included) and peak resident memory; the longest wait a GUI-thread writer has
+// for the write lock during the build; and a search for a common word to the filled hit list of
+// the search window. Each build runs in a process of its own, so that its peak memory is its own.
+// A timed tool run:
 //
-//   bash bench/setup           # installs the book and pdftotext
-//   build/bin/index_bench [book.pdf] [word]
+//   bash bench/setup           # installs the books and pdftotext
+//   build/bin/index_bench [word] [book.pdf ...]
 //
-// The default book is Debian's c++-annotations-pdf, /usr/share/doc/c++-annotations/cplusplus.pdf.
+// The default books are Debian's c++-annotations-pdf (/usr/share/doc/c++-annotations/cplusplus.pdf,
+// 1,151 pages, the book the build was tuned on) and R's reference manual from r-doc-pdf
+// (/usr/share/R/doc/manual/fullrefman.pdf, 2,415 pages).
 #include "platform/prompts.h"
 #include "search/form_search.h"
 #include "search/index_build.h"
@@ -16,23 +20,30 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
-const char* const kDefaultBook = "/usr/share/doc/c++-annotations/cplusplus.pdf";
+const char* const kDefaultBooks[] = {"/usr/share/doc/c++-annotations/cplusplus.pdf",
+                                     "/usr/share/R/doc/manual/fullrefman.pdf"};
 
 class SilentPrompts : public Prompts {
 public:
@@ -48,12 +59,16 @@ double seconds(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
+double cpuOf(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // CPU seconds used so far by this process (who = RUSAGE_SELF) or its ended children.
 double cpuSeconds(int who) {
     rusage u{};
     getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return cpuOf(u);
 }
 
 // The machine's load when the run starts: other work on the cores skews every wall time here.
@@ -63,36 +78,86 @@ QString loadAverage() {
                                        : QStringLiteral("?");
 }
 
-double pdftotextCpu = 0;
+// This process's peak resident memory since the last reset, in MiB.
+double peakRssMiB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
-double timePdftotext(const QString& book, const QString& out) {
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+void resetPeakRss() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Measure {
+    double wall = 0;    // seconds
+    double cpu = 0;     // user + system seconds
+    double peakMiB = 0; // resident memory at its highest
+    QByteArray output;  // what the program printed
+    bool ok = false;
+};
+
+// Runs a program to its end and takes its own resource use from the kernel (wait4), so that
+// nothing the benchmark itself holds is counted.
+Measure runMeasured(const std::vector<std::string>& argv) {
+    Measure m;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return m;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     QElapsedTimer t;
     t.start();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {book, out});
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "pdftotext failed: %s\n", qPrintable(p.errorString()));
-        return -1;
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return m;
     }
-    const double wall = seconds(t);
-    pdftotextCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    return wall;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        m.output.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    m.wall = seconds(t);
+    m.cpu = cpuOf(u);
+    m.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return m;
 }
 
 struct BuildRun {
     double seconds = 0;
-    double cpu = 0; // CPU seconds of the whole process and its page-reading child, the GUI stand-in's
-                    // few writes included
+    double cpu = 0;     // the build's process and its helper processes, the GUI stand-in's writes included
+    double peakMiB = 0; // the build's process at its highest, and its largest helper process beside it
+    double baseMiB = 0; // the build's process before the build began
     int pages = 0;
     int progressReports = 0;
     double longestLockWaitMs = 0;
     bool ok = false;
 };
 
-// Builds the book into a fresh database while another connection plays the GUI thread: a small
-// write every 20 ms, as page paints do, timing how long each waits for the write lock.
-BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
+// In the build's own process: builds the book into a fresh database while another connection
+// plays the GUI thread (a small write every 20 ms, as page paints do, timing how long each waits
+// for the write lock), and prints its figures on one line.
+int buildChild(const QString& book, const QString& dbFile, int threads) {
     QFile::remove(dbFile);
     {
         Database db = Database::open(dbFile);
@@ -118,6 +183,8 @@ BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
     options.threads = threads;
     pageindex::BuildCallbacks callbacks;
     callbacks.progress = [&](int) { ++run.progressReports; };
+    run.baseMiB = peakRssMiB();
+    resetPeakRss();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
@@ -127,11 +194,35 @@ BuildRun timeBuild(const QString& book, const QString& dbFile, int threads) {
     run.cpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     building = false;
     gui.join();
-    run.ok = r.status == pageindex::BuildResult::Status::Complete;
-    if (!run.ok)
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    run.peakMiB = peakRssMiB() + static_cast<double>(children.ru_maxrss) / 1024.0;
+    if (r.status != pageindex::BuildResult::Status::Complete) {
         std::fprintf(stderr, "build failed: %s\n", qPrintable(r.error));
-    run.pages = r.pageCount;
-    run.longestLockWaitMs = longestWait;
+        return 1;
+    }
+    std::printf("%.6f %.6f %.1f %.1f %d %d %.2f\n", run.seconds, run.cpu, run.peakMiB, run.baseMiB,
+                r.pageCount, run.progressReports, longestWait);
+    return 0;
+}
+
+BuildRun timeBuild(const QString& self, const QString& book, const QString& dbFile, int threads) {
+    const Measure m = runMeasured({self.toStdString(), "--build-child", book.toStdString(),
+                                   dbFile.toStdString(), std::to_string(threads)});
+    BuildRun run;
+    if (!m.ok)
+        return run;
+    const QList<QByteArray> f = m.output.trimmed().split(' ');
+    if (f.size() < 7)
+        return run;
+    run.seconds = f[0].toDouble();
+    run.cpu = f[1].toDouble();
+    run.peakMiB = f[2].toDouble();
+    run.baseMiB = f[3].toDouble();
+    run.pages = f[4].toInt();
+    run.progressReports = f[5].toInt();
+    run.longestLockWaitMs = f[6].toDouble();
+    run.ok = true;
     return run;
 }
 
@@ -140,47 +231,56 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-} // namespace
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    const QString book = args.value(0, QString::fromUtf8(kDefaultBook));
-    const QString word = args.value(1, QStringLiteral("class"));
-    if (!QFileInfo::exists(book)) {
-        std::fprintf(stderr, "%s is missing: run bash bench/setup\n", qPrintable(book));
-        return 2;
-    }
-    QTemporaryDir dir;
-    const QString dbFile = dir.filePath(QStringLiteral("reader.db"));
+int benchBook(const QString& self, const QString& book, const QString& word, const QString& dir) {
+    const QString dbFile = dir + QStringLiteral("/reader.db");
     const int cores = QThread::idealThreadCount();
-    std::printf("book: %s (%.1f MB)\ncores: %d, load average at the start: %s\n", qPrintable(book),
-                QFileInfo(book).size() / 1e6, cores, qPrintable(loadAverage()));
+    std::printf("\nbook: %s (%.1f MB)\ncores: %d, load average: %s\n", qPrintable(book),
+                static_cast<double>(QFileInfo(book).size()) / 1e6, cores, qPrintable(loadAverage()));
 
     // Warm the file cache so neither side pays for the first read.
-    timePdftotext(book, dir.filePath(QStringLiteral("warm.txt")));
-    const double pdftotext = timePdftotext(book, dir.filePath(QStringLiteral("book.txt")));
-    std::printf("pdftotext:                     %7.3f s  (CPU %.2f s)\n", pdftotext, pdftotextCpu);
+    const std::vector<std::string> pdftotextArgs{"pdftotext", book.toStdString(),
+                                                 (dir + QStringLiteral("/book.txt")).toStdString()};
+    runMeasured(pdftotextArgs);
+    const Measure pdftotext = runMeasured(pdftotextArgs);
+    if (!pdftotext.ok) {
+        std::fprintf(stderr, "pdftotext failed (run bash bench/setup)\n");
+        return 1;
+    }
+    std::printf("pdftotext:                 %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB\n", pdftotext.wall,
+                pdftotext.cpu, pdftotext.peakMiB);
 
     std::vector<int> threadCounts;
     for (int n = 1; n < cores; n *= 2)
         threadCounts.push_back(n);
     threadCounts.push_back(cores);
-    BuildRun full;
+    BuildRun two, full;
     for (int n : threadCounts) {
-        const BuildRun r = timeBuild(book, dbFile, n);
-        if (!r.ok)
+        const BuildRun r = timeBuild(self, book, dbFile, n);
+        if (!r.ok) {
+            std::fprintf(stderr, "the build on %d thread(s) failed\n", n);
             return 1;
+        }
         std::printf(
-            "index build, %2d thread(s):     %7.3f s  = %.2f x pdftotext  (CPU %.2f s; %d pages, %d progress "
-            "reports, longest GUI wait for the write lock %.1f ms)\n",
-            n, r.seconds, r.seconds / pdftotext, r.cpu, r.pages, r.progressReports, r.longestLockWaitMs);
+            "index build, %2d thread(s): %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB (%.1f before the build)"
+            "  = wall %.2f  CPU %.2f  RSS %.2f x pdftotext  (%d pages, %d progress reports, longest GUI wait "
+            "for the write lock %.1f ms)\n",
+            n, r.seconds, r.cpu, r.peakMiB, r.baseMiB, r.seconds / pdftotext.wall, r.cpu / pdftotext.cpu,
+            r.peakMiB / pdftotext.peakMiB, r.pages, r.progressReports, r.longestLockWaitMs);
+        if (n == 2)
+            two = r;
         full = r;
     }
+    const double wall8 = full.seconds / pdftotext.wall, wall2 = two.seconds / pdftotext.wall;
+    const double cpu = full.cpu / pdftotext.cpu, rss = full.peakMiB / pdftotext.peakMiB;
     std::printf(
-        "RESULT build %.3f s, pdftotext %.3f s, ratio %.2f (goal on 8 cores: <= 0.30; on 2 cores: <= 0.75)\n",
-        full.seconds, pdftotext, full.seconds / pdftotext);
+        "RESULT %s: wall %.2f x pdftotext on %d threads (goal <= 0.20: %s), %.2f on 2 (goal <= 0.45: %s); "
+        "CPU %.2f x (goal <= 1.2: %s); peak RSS %.2f x (goal <= 1.5: %s)\n",
+        qPrintable(QFileInfo(book).fileName()), wall8, cores, verdict(wall8 <= 0.20), wall2,
+        verdict(wall2 <= 0.45), cpu, verdict(cpu <= 1.2), rss, verdict(rss <= 1.5));
 
     // The search: statement alone, and to the filled hit list of the real window.
     Database db = Database::open(dbFile);
@@ -207,4 +307,33 @@ int main(int argc, char** argv) {
         "goal < 50 ms)\n",
         qPrintable(word), hits, full.pages, median(sql), median(window));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 5 && std::strcmp(argv[1], "--build-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return buildChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          std::atoi(argv[4]));
+    }
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString word = args.value(0, QStringLiteral("class"));
+    QStringList books = args.mid(1);
+    if (books.isEmpty())
+        for (const char* b : kDefaultBooks)
+            books << QString::fromLatin1(b);
+    QTemporaryDir dir;
+    int rc = 0;
+    for (const QString& book : books) {
+        if (!QFileInfo::exists(book)) {
+            std::fprintf(stderr, "%s is missing: run bash bench/setup\n", qPrintable(book));
+            rc = 2;
+            continue;
+        }
+        rc = std::max(rc, benchBook(QCoreApplication::applicationFilePath(), book, word, dir.path()));
+    }
+    return rc;
 }

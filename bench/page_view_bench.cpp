@@ -10,9 +10,11 @@
 // page already shown, and against `mutool draw` and `pdftoppm` rendering the same pages at the
 // same size (process time per page over the whole run of pages). Medians and 90th percentiles.
 //
-// First page: a long book opened in a new page view to its first page painted, against
+// First page: a book opened in a new page view to its first page painted, against
 // `mutool draw` and `pdftoppm` rendering that page to a file: inside a running reader (open to
-// painted) and as whole processes (start to exit), medians of several runs.
+// painted) and as whole processes (start to exit), medians of several runs; on the book given and
+// on two long books (R's reference manual and the 10,000 pages bench/setup makes from it).
+// `page_view_bench --first-page [book.pdf]` times the first page only.
 //
 // The default book is Debian's c++-annotations-pdf, /usr/share/doc/c++-annotations/cplusplus.pdf.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -21,6 +23,7 @@
 #include "view/text_match.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -40,6 +43,15 @@
 namespace {
 
 const char* const kDefaultBook = "/usr/share/doc/c++-annotations/cplusplus.pdf";
+// The first page is also timed on long books: R's reference manual (2,415 pages) and a book of
+// 10,000 pages that bench/setup makes from it.
+QStringList longBooks() {
+    const QString cache = qEnvironmentVariableIsSet("XDG_CACHE_HOME")
+                              ? qEnvironmentVariable("XDG_CACHE_HOME")
+                              : QDir::homePath() + QStringLiteral("/.cache");
+    return {QStringLiteral("/usr/share/R/doc/manual/fullrefman.pdf"),
+            cache + QStringLiteral("/miravesta-bench/long-10000.pdf")};
+}
 constexpr int kFirstPage = 100; // a run of ordinary text pages in the middle of the book
 constexpr int kPages = 60;
 const QSize kViewSize(1000, 900);
@@ -255,12 +267,15 @@ int firstPageChild(const QString& book) {
     bool painted = false;
     QObject::connect(
         v, &view::PdfView::paintPage, v, [&] { painted = true; }, Qt::DirectConnection);
+    QElapsedTimer load;
+    load.start();
     if (!v->loadFromFile(book))
         return 1;
+    const double loadMs = msSince(load);
     v->show();
     while (!painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.3f\n", msSince(t));
+    std::printf("%.3f %.3f\n", msSince(t), loadMs);
     std::fflush(stdout);
     return 0;
 }
@@ -269,7 +284,7 @@ int firstPageBench(const QString& self, const QString& book) {
     constexpr int kRuns = 7;
     std::printf("\nFirst page: %s, first page painted in a %dx%d view at 100 %%, medians of %d runs\n",
                 qPrintable(book), kViewSize.width(), kViewSize.height(), kRuns);
-    std::vector<double> inside;
+    std::vector<double> inside, loads;
     const double whole = medianOf(kRuns, [&] {
         QProcess p;
         QElapsedTimer t;
@@ -278,7 +293,9 @@ int firstPageBench(const QString& self, const QString& book) {
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return -1.0;
         const double ms = msSince(t);
-        inside.push_back(QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble());
+        const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(u' ');
+        inside.push_back(figures.value(0).toDouble());
+        loads.push_back(figures.value(1).toDouble());
         return ms;
     });
     const double open = stats(inside).median;
@@ -300,6 +317,7 @@ int firstPageBench(const QString& self, const QString& book) {
     std::printf(
         "  page view, open to painted (in a shown window): %5.1f ms   %5.2f x mutool   %5.2f x pdftoppm\n",
         open, open / mutool, open / pdftoppm);
+    std::printf("    of which the open call (loadFromFile) took %5.1f ms\n", stats(loads).median);
     std::printf(
         "  page view, process start to painted and ended: %5.1f ms   %5.2f x mutool   %5.2f x pdftoppm\n",
         whole, whole / mutool, whole / pdftoppm);
@@ -312,6 +330,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool child = argc >= 3 && std::strcmp(argv[1], "--first-page-child") == 0;
+    const bool firstPageOnly = argc >= 2 && std::strcmp(argv[1], "--first-page") == 0;
+    if (firstPageOnly) {
+        --argc;
+        ++argv;
+    }
     QApplication app(argc, argv);
     const QString book =
         child ? QString::fromLocal8Bit(argv[2])
@@ -322,7 +345,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s is missing: run bash bench/setup\n", qPrintable(book));
         return 1;
     }
-    const int flips = flipBench(book);
-    firstPageBench(QCoreApplication::applicationFilePath(), book);
+    const int flips = firstPageOnly ? 0 : flipBench(book);
+    QStringList firstPageBooks{book};
+    for (const QString& b : longBooks())
+        if (QFileInfo::exists(b) && !firstPageBooks.contains(b))
+            firstPageBooks << b;
+    for (const QString& b : firstPageBooks)
+        firstPageBench(QCoreApplication::applicationFilePath(), b);
     return flips;
 }

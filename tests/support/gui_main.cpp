@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/curl_handle.h"
+#include "portal/engine_settings.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs without a display: list the tests without starting Qt.
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         }
     ::testing::InitGoogleTest(&argc, argv);
     net::globalInit();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    portal::applyEngineSettings();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -29,8 +29,6 @@ struct ServiceAnswer {
 
 // bin/mvservice as a child on a free port, for one test or fixture. Control calls go straight to
 // the child with its own CA, whatever MIRAVESTA_CA_FILE says; failures are reported to GoogleTest.
-// The child ends with this process, also when a test crashes or is killed; make it on the main
-// thread.
 class LocalService {
 public:
     // extraArguments go to mvservice as they are (for example "--offer-http2").
@@ -43,7 +41,7 @@ public:
     QString baseUrl() const { return baseUrl_; } // https://127.0.0.1:PORT, no trailing slash
     QString caFile() const { return caFile_; }
     quint16 port() const;
-    qint64 processId() const { return process_.processId(); }
+    qint64 processId() const { return process_.processId(); } // for measures that leave the service out
     QUrl url(const QString& pathAndQuery) const;
 
     // The next requests to a path get a scripted answer; keys as the service's control API takes them

@@ -7,6 +7,7 @@
 #include "platform/process_starter.h"
 #include "platform/qt_prompts.h"
 #include "platform/tasks.h"
+#include "portal/engine_settings.h"
 #include "portal/portal_view.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
@@ -35,7 +36,7 @@ void FinalizeMain() {
 
 int main(int argc, char** argv) {
     net::globalInit();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    portal::applyEngineSettings();
     QApplication app(argc, argv);
     // No display name: the platform would append it to every caption ("Error — ...").
     QApplication::setApplicationName(QStringLiteral("miravesta"));
