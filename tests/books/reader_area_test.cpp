@@ -179,7 +179,7 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_EQ(area->readingState().ReadingStatus, QStringLiteral("1"));
     EXPECT_EQ(area->readingState().IdleSeconds, 0);
 
-    const OpenBook& b = area->OpenBooks().at(0);
+    const OpenBook b = area->OpenBooks().at(0); // a copy: the list is a temporary
     EXPECT_EQ(QStringList({b.Title, b.Publisher, b.Author, b.Bibliography, b.BookId, b.ReadingId, b.ViewFlag,
                            b.SquareFlag, b.TextFlag, b.ZoomIndex, b.SelectFlag, b.RomanPageCount, b.PageTotal,
                            b.CurrentPage, b.Year}),
