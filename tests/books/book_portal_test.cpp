@@ -127,6 +127,8 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     form.bringReaderToFront();
     saveArtifact(form.grab(), QStringLiteral("book-three-tabs.png"));
     area->waitForLastPageQueries();
+    // The books' annotation downloads may still be posting, and they use these prompts and this service.
+    EXPECT_TRUE(tasks::finishSharedPool(10000));
 }
 
 } // namespace
