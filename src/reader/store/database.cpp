@@ -6,8 +6,12 @@
 
 namespace {
 
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+}
+
 QString errorText(sqlite3* db, const QString& context) {
-    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection"));
+    return QStringLiteral("%1: %2").arg(context, sqliteMessage(db));
 }
 
 } // namespace
@@ -95,7 +99,8 @@ Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_)) {}
 
 void Statement::fail(const char* what) const {
-    throw DbError(errorText(db_, QStringLiteral("%1 [%2]").arg(QString::fromLatin1(what), sql_)));
+    throw DbError(errorText(db_, QStringLiteral("%1 [%2]").arg(QString::fromLatin1(what), sql_)),
+                  sqliteMessage(db_));
 }
 
 int Statement::parameter(int index) const {
@@ -108,8 +113,8 @@ int Statement::parameter(int index) const {
 
 Statement& Statement::bind(int index, const QString& text) {
     const QByteArray t = text.toUtf8();
-    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
+    if (sqlite3_bind_text(stmt_, parameter(index), t.constData(), static_cast<int>(t.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         fail("bind");
     return *this;
 }
