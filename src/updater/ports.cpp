@@ -1,5 +1,7 @@
 #include "updater/ports.h"
 
+#include "boxes/caption_fit.h"
+
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
@@ -21,11 +23,13 @@ constexpr int kHandOverMs = 5000;
 
 void QtUpdaterPrompts::show(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    boxes::fitCaption(box);
     box.exec();
 }
 
 bool QtUpdaterPrompts::confirm(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel);
+    boxes::fitCaption(box);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
