@@ -25,6 +25,7 @@
 #include "store/user_store.h"
 #include "view/pdf_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -129,8 +130,9 @@ void FormMain::setBookReader(BookReader& books) {
 void FormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Leaving full screen shows the window again; the portal is loaded once, at the first show.
-    // The splash stays above the window while its pause runs, also without a window manager.
-    if (splash_ && splash_->isVisible())
+    // The splash stays above the window while its pause runs, also without a window manager
+    // (which would keep it there by itself), but never above a box start-up shows.
+    if (splash_ && splash_->isVisible() && !QApplication::activeModalWidget())
         splash_->raise();
     if (!shown_) {
         shown_ = true;
@@ -262,6 +264,8 @@ void FormMain::FormCreate() {
 }
 
 void FormMain::finishStartup() {
+    // Logged before the splash goes, so that whatever showed until this line had the splash on top.
+    qCInfo(lcApp) << "closing the splash";
     if (splash_)
         splash_->close();
     splashDone_ = true;
