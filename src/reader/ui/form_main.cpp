@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +65,14 @@ FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& s
 
     buildReaderArea();
     buildPortalArea();
+    // Escape leaves full screen, whichever part of the window has the keyboard; it is free for
+    // the window's own parts the rest of the time.
+    leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QShortcut::activated, this, [this] {
+        if (FullScreenOn)
+            btnFullScreenClick();
+    });
     FormCreate();
 }
 
@@ -191,6 +200,7 @@ void FormMain::btnFullScreenClick() {
 }
 
 void FormMain::FullScreen() {
+    leaveFullScreen_->setEnabled(!(windowFlags() & Qt::FramelessWindowHint));
     if (!(windowFlags() & Qt::FramelessWindowHint)) {
         SavedWindowState = windowState();
         SavedBounds = geometry();
