@@ -172,6 +172,16 @@ TEST_F(ServiceTest, UnknownBooksAreRefused) {
     EXPECT_EQ(service->get(QStringLiteral("/pc/jqv/buku-9999.pdf")).status, 404);
 }
 
+// A loan needs a member: a book asked for without a user is refused and no reading starts.
+TEST_F(ServiceTest, ABookAskedForWithoutAUserIsRefused) {
+    const QJsonObject answer = jsonOf(postForm(
+        kRecord, {{QStringLiteral("idbuku"), QStringLiteral("1001")}, {QStringLiteral("iduser"), QString()}}));
+    EXPECT_EQ(answer.value(QStringLiteral("code")).toString(), QStringLiteral("PC04401"));
+    EXPECT_EQ(answer.value(QStringLiteral("msg")).toString(), QStringLiteral("Silakan masuk terlebih dahulu"));
+    const QJsonObject readings = service->state().value(QStringLiteral("readings")).toObject();
+    EXPECT_TRUE(readings.isEmpty()) << QJsonDocument(readings).toJson().toStdString();
+}
+
 // ---- downloads that go wrong on purpose ----
 
 struct DownloadCase {
@@ -410,6 +420,7 @@ struct PortalCase {
     const char* name;
     QString pathAndQuery;
     QString dialog;
+    bool readButtons; // the catalogue offers "Baca": only to a signed-in member
 };
 
 void PrintTo(const PortalCase& c, std::ostream* os) {
@@ -423,9 +434,10 @@ TEST_P(PortalPage, ReportsTheSignInToTheReader) {
     ASSERT_EQ(a.status, 200);
     EXPECT_EQ(loginDialogText(a.body), GetParam().dialog);
     const QString html = QString::fromUtf8(a.body);
-    for (const char* part : {"id=\"mitra_intro\"", "console.log(\"READY\")", "BACA|1001", "COMMAND|READ",
-                             "alert('Selamat datang')", "function $("})
+    for (const char* part : {"id=\"mitra_intro\"", "console.log(\"READY\")", "COMMAND|READ",
+                             "alert('Selamat datang')", "function $(", "Katalog Buku"})
         EXPECT_TRUE(html.contains(QLatin1String(part))) << part;
+    EXPECT_EQ(html.contains(QLatin1String("BACA|1001")), GetParam().readButtons);
     // Everything is inline: the page must work without the internet.
     EXPECT_FALSE(html.contains(QLatin1String("http://")) || html.contains(QLatin1String("https://")));
 }
@@ -433,23 +445,23 @@ TEST_P(PortalPage, ReportsTheSignInToTheReader) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, PortalPage,
     ::testing::Values(
-        PortalCase{"StartPage", "/selvor_dev/index.php?id_klien=67&uid=0A1B2C3D", QString()},
+        PortalCase{"StartPage", "/selvor_dev/index.php?id_klien=67&uid=0A1B2C3D", QString(), false},
         PortalCase{"SignIn", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=0A1B2C3D&alert=true",
-                   "LOGIN-TRUE|demo|demo123|1201|67|2|TRUE"},
-        PortalCase{"SignInWithoutAlert", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=X", QString()},
+                   "LOGIN-TRUE|demo|demo123|1201|67|2|TRUE", true},
+        PortalCase{"SignInWithoutAlert", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=X", QString(), true},
         PortalCase{"PasswordWithReservedCharacters",
                    "/selvor_dev/login_action.php?id_klien=67&u=siti&p=Rahasia%26Kunci%237&uid=X&alert=true",
-                   "LOGIN-TRUE|siti|Rahasia&Kunci#7|1305|67|1|TRUE"},
+                   "LOGIN-TRUE|siti|Rahasia&Kunci#7|1305|67|1|TRUE", true},
         PortalCase{"NonAsciiUser",
                    "/selvor_dev/login_action.php?id_klien=67&u=andr%C3%A9&p=sandi%20%C3%BCnik%209&uid=X&alert=true",
-                   QStringLiteral("LOGIN-TRUE|andr\u00e9|sandi \u00fcnik 9|1410|67|3|TRUE")},
+                   QStringLiteral("LOGIN-TRUE|andr\u00e9|sandi \u00fcnik 9|1410|67|3|TRUE"), true},
         PortalCase{"WrongPassword", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=salah&uid=X&alert=true",
-                   "LOGIN-TRUE|demo|salah||67||FALSE"},
+                   "LOGIN-TRUE|demo|salah||67||FALSE", false},
         PortalCase{"OtherPartnersAccount", "/selvor_dev/login_action.php?id_klien=67&u=tamu&p=tamu123&uid=X&alert=true",
-                   "LOGIN-TRUE|tamu|tamu123|2001|12|2|TRUE"},
+                   "LOGIN-TRUE|tamu|tamu123|2001|12|2|TRUE", true},
         PortalCase{"ScriptInUserName",
                    "/selvor_dev/login_action.php?id_klien=67&u=%3C%2Fscript%3E%22&p=x&uid=X&alert=true",
-                   "LOGIN-TRUE|</script>\"|x||67||FALSE"}),
+                   "LOGIN-TRUE|</script>\"|x||67||FALSE", false}),
     [](const ::testing::TestParamInfo<PortalCase>& info) { return std::string(info.param.name); });
 
 // ---- trust ----

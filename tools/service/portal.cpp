@@ -89,14 +89,20 @@ QString page(const QString& title, const QString& nav, const QString& content, c
         .arg(html(title), QString::fromLatin1(kStyle), QString::fromLatin1(kScript), nav, content, onLoad);
 }
 
-QString catalogueHtml(const Catalogue& catalogue) {
+// The catalogue; its read buttons only for a signed-in user, as the real portal offers a loan
+// only to a member.
+QString catalogueHtml(const Catalogue& catalogue, bool signedIn) {
     QString out = QStringLiteral("<h2>Katalog Buku</h2><div class=\"books\">");
     for (const Book& b : catalogue.books) {
+        const QString read =
+            signedIn ? QStringLiteral("<button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button>").arg(b.id)
+                     : QString();
         out += QStringLiteral("<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
-                              "%6 halaman</p><button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button></div>")
+                              "%6 halaman</p>%7</div>")
                    .arg(b.id)
                    .arg(html(b.title), html(b.author), html(b.publisher), html(b.year))
-                   .arg(b.pageTotal);
+                   .arg(b.pageTotal)
+                   .arg(read);
     }
     return out + QStringLiteral("</div>");
 }
@@ -124,7 +130,7 @@ QString loginForm(const QString& partner, const QString& uid, const QString& use
 QByteArray portalStartPage(const Catalogue& catalogue, const NameValues& items) {
     const QString partner = value(items, QStringLiteral("id_klien"));
     const QString uid = value(items, QStringLiteral("uid"));
-    const QString content = loginForm(partner, uid, QString(), QString()) + catalogueHtml(catalogue);
+    const QString content = loginForm(partner, uid, QString(), QString()) + catalogueHtml(catalogue, false);
     return page(QStringLiteral("Beranda - Perpustakaan Digital TOLVA"), commonNav(), content, QString()).toUtf8();
 }
 
@@ -157,7 +163,7 @@ QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) 
     } else {
         content = loginForm(partner, uid, user, QStringLiteral("Nama pengguna atau kata sandi salah."));
     }
-    content += catalogueHtml(catalogue);
+    content += catalogueHtml(catalogue, ok);
     return page(ok ? QStringLiteral("Akun - Perpustakaan Digital TOLVA") : QStringLiteral("Gagal Masuk"), nav,
                 content, onLoad)
         .toUtf8();
