@@ -33,7 +33,8 @@ QString jsString(const QString& text) {
 
 QString query(const QString& partner, const QString& uid) {
     return QStringLiteral("id_klien=%1&uid=%2")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(partner)), QString::fromLatin1(QUrl::toPercentEncoding(uid)));
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(partner)),
+             QString::fromLatin1(QUrl::toPercentEncoding(uid)));
 }
 
 const char* const kStyle = R"(
@@ -80,11 +81,14 @@ QString page(const QString& title, const QString& nav, const QString& content, c
                "<title>%1</title><style>%2</style><script>%3</script></head><body>\n"
                "<header><h1>Perpustakaan Digital TOLVA</h1><nav>%4</nav></header>\n<main>%5</main>\n"
                "<div id=\"mitra_intro\" role=\"dialog\"><div class=\"dialog\"><h2>Selamat Datang</h2>"
-               "<p>Perpustakaan digital TOLVA bekerja sama dengan Selvor eResource. Pilih buku dari katalog lalu "
-               "tekan <b>Baca</b>.</p><button id=\"mitra_intro_tutup\" onclick=\"$('#mitra_intro').modal('hide')\">"
+               "<p>Perpustakaan digital TOLVA bekerja sama dengan Selvor eResource. Pilih buku dari katalog "
+               "lalu "
+               "tekan <b>Baca</b>.</p><button id=\"mitra_intro_tutup\" "
+               "onclick=\"$('#mitra_intro').modal('hide')\">"
                "Tutup</button></div></div>\n"
                "<footer>Selvor eResource &middot; layanan perpustakaan digital</footer>\n"
-               "<script>window.addEventListener(\"load\", function () {%6\n  console.log(\"READY\");\n});</script>\n"
+               "<script>window.addEventListener(\"load\", function () {%6\n  "
+               "console.log(\"READY\");\n});</script>\n"
                "</body></html>\n")
         .arg(html(title), QString::fromLatin1(kStyle), QString::fromLatin1(kScript), nav, content, onLoad);
 }
@@ -95,10 +99,12 @@ QString catalogueHtml(const Catalogue& catalogue, bool signedIn) {
     QString out = QStringLiteral("<h2>Katalog Buku</h2><div class=\"books\">");
     for (const Book& b : catalogue.books) {
         const QString read =
-            signedIn ? QStringLiteral("<button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button>").arg(b.id)
+            signedIn ? QStringLiteral("<button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button>")
+                           .arg(b.id)
                      : QString();
-        out += QStringLiteral("<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
-                              "%6 halaman</p>%7</div>")
+        out += QStringLiteral(
+                   "<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
+                   "%6 halaman</p>%7</div>")
                    .arg(b.id)
                    .arg(html(b.title), html(b.author), html(b.publisher), html(b.year))
                    .arg(b.pageTotal)
@@ -108,8 +114,9 @@ QString catalogueHtml(const Catalogue& catalogue, bool signedIn) {
 }
 
 QString commonNav() {
-    return QStringLiteral("<button class=\"light\" id=\"sapa\" onclick=\"alert('Selamat datang')\">Sapa</button>"
-                          "<button class=\"light\" id=\"rak-baca\" onclick=\"alert('COMMAND|READ')\">Rak Baca</button>");
+    return QStringLiteral(
+        "<button class=\"light\" id=\"sapa\" onclick=\"alert('Selamat datang')\">Sapa</button>"
+        "<button class=\"light\" id=\"rak-baca\" onclick=\"alert('COMMAND|READ')\">Rak Baca</button>");
 }
 
 QString loginForm(const QString& partner, const QString& uid, const QString& user, const QString& error) {
@@ -121,8 +128,8 @@ QString loginForm(const QString& partner, const QString& uid, const QString& use
                           "<input id=\"u\" name=\"u\" placeholder=\"Nama pengguna\" value=\"%4\">"
                           "<input id=\"p\" name=\"p\" type=\"password\" placeholder=\"Kata sandi\">"
                           "<button id=\"masuk\" type=\"submit\">Masuk</button></form></div>")
-        .arg(error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(html(error)), html(partner),
-             html(uid), html(user));
+        .arg(error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(html(error)),
+             html(partner), html(uid), html(user));
 }
 
 } // namespace
@@ -131,7 +138,8 @@ QByteArray portalStartPage(const Catalogue& catalogue, const NameValues& items) 
     const QString partner = value(items, QStringLiteral("id_klien"));
     const QString uid = value(items, QStringLiteral("uid"));
     const QString content = loginForm(partner, uid, QString(), QString()) + catalogueHtml(catalogue, false);
-    return page(QStringLiteral("Beranda - Perpustakaan Digital TOLVA"), commonNav(), content, QString()).toUtf8();
+    return page(QStringLiteral("Beranda - Perpustakaan Digital TOLVA"), commonNav(), content, QString())
+        .toUtf8();
 }
 
 QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) {
@@ -144,10 +152,13 @@ QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) 
     const bool ok = account && account->password == password;
 
     // The reader takes the user as the portal reports it; the partner is the account's own.
-    const QStringList fields = {QStringLiteral("LOGIN-TRUE"), user, password,
+    const QStringList fields = {QStringLiteral("LOGIN-TRUE"),
+                                user,
+                                password,
                                 ok ? account->userId : QString(),
                                 ok ? account->partner : (partner.isEmpty() ? QStringLiteral("67") : partner),
-                                ok ? account->level : QString(), ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+                                ok ? account->level : QString(),
+                                ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
     const QString onLoad =
         raise ? QStringLiteral("\n  alert(%1);").arg(jsString(fields.join(QLatin1Char('|')))) : QString();
 
