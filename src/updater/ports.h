@@ -18,7 +18,8 @@ public:
 class FileOpener {
 public:
     virtual ~FileOpener() = default;
-    virtual bool open(const QString& path) = 0;
+    // False when the desktop could not open it; `cause` then says why, for the log.
+    virtual bool open(const QString& path, QString* cause) = 0;
 };
 
 class QtUpdaterPrompts : public UpdaterPrompts {
@@ -27,9 +28,12 @@ public:
     bool confirm(const QString& text, const QString& caption) override;
 };
 
+// Hands the file to xdg-open. xdg-open that ends with a failure within a few seconds (no
+// handler for the file's type, no desktop tool) is a failure; one still running then has started
+// the handler in the foreground and is left to it.
 class DesktopFileOpener : public FileOpener {
 public:
-    bool open(const QString& path) override;
+    bool open(const QString& path, QString* cause) override;
 };
 
 } // namespace updater

@@ -31,7 +31,8 @@ QString firstParameter(const QString& commandLine) {
 
 UpdaterLogic::UpdaterLogic(net::Downloader& downloader, UpdaterPrompts& prompts, FileOpener& opener,
                            QString tempRoot, QObject* parent)
-    : QObject(parent), downloader_(downloader), prompts_(prompts), opener_(opener), tempRoot_(std::move(tempRoot)) {
+    : QObject(parent), downloader_(downloader), prompts_(prompts), opener_(opener),
+      tempRoot_(std::move(tempRoot)) {
     connect(&downloader_, &net::Downloader::progress, this, &UpdaterLogic::clDownLoader1DataItemProceed);
     connect(&downloader_, &net::Downloader::statusChanged, this, &UpdaterLogic::clDownLoader1StatusChanged);
     connect(&downloader_, &net::Downloader::completed, this, &UpdaterLogic::clDownLoader1ProcessCompleted);
@@ -101,8 +102,12 @@ void UpdaterLogic::clDownLoader1ProcessCompleted() {
     const QString installer = installerPath();
     if (!DownloadSucceeded || installer.isEmpty() || !QFileInfo::exists(installer))
         return;
-    // Whether the desktop could open it is not looked at: the updater's work is done either way.
-    opener_.open(installer);
+    QString cause;
+    if (!opener_.open(installer, &cause)) {
+        // The user must know the update did not happen; the installer stays where it was fetched.
+        qCWarning(lcUpdater).noquote() << "the installer" << installer << "could not be started:" << cause;
+        prompts_.show(QStringLiteral("Installer could not be started"), QStringLiteral("Error"));
+    }
     emit quitRequested();
 }
 

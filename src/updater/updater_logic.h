@@ -61,7 +61,7 @@ private:
     UpdaterPrompts& prompts_;
     FileOpener& opener_;
     QString tempRoot_;
-    QString TempDir;  // the private folder, empty until a download starts
+    QString TempDir; // the private folder, empty until a download starts
     bool Downloading = false;
     bool DownloadSucceeded = false;
     bool closeConfirmed_ = false;

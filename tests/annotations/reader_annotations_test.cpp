@@ -33,6 +33,7 @@ void PrintTo(const QString& s, std::ostream* os) {
 }
 
 using testsupport::child;
+using testsupport::saveArtifact;
 
 namespace {
 
@@ -146,16 +147,15 @@ TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
     EXPECT_EQ(prompts.entries(), (std::vector<ScriptedPrompts::Entry>{
                                      {ScriptedPrompts::Kind::Confirm, QStringLiteral("Simpan Box Highlight?"),
                                       QStringLiteral("Confirm")}}));
-    EXPECT_EQ(store.rectangles(), QStringList{QStringLiteral("7 55 0 0 | %1 %2 %3 %4 | %5")
-                                                  .arg(from.x())
-                                                  .arg(from.y())
-                                                  .arg(to.x())
-                                                  .arg(to.y())
-                                                  .arg(pageText(p))});
+    // The row as the page's paint right after the save writes it back: the dragged corners in
+    // whole percents of the page, in the order dragged, outside the page as far as dragged.
+    const AnnRect stored = annot::MapAnnotationRect(p, p, {from.x(), from.y(), to.x(), to.y()});
+    EXPECT_EQ(store.rectangles(),
+              QStringList{QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(stored), pageText(p))});
     EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
     EXPECT_EQ(child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->picture(),
               QStringLiteral("square0"));
-    EXPECT_TRUE(v->hasTransientOverlay()); // the red frame, until the next repaint
+    EXPECT_FALSE(v->hasTransientOverlay()); // the frame is painted from the stored row
     EXPECT_FALSE(annotations->Dragging());
 
     // The next press starts no drag: each switch-on serves one drag.
@@ -229,15 +229,18 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     const AnnRect box{from.x(), from.y(), from.x() + w + 2, from.y() + fm.height() + 2};
     EXPECT_EQ(store.rectangles(),
               QStringList{QStringLiteral("7 55 0 1 | %1 | %2").arg(pageText(box), pageText(pageAtSimpan))});
+    // The page shown is painted again at once from the stored rows, and a paint writes its rows
+    // back in whole percents of the page; the frame row's page is not on screen.
+    const AnnRect painted = annot::MapAnnotationRect(pageAtSimpan, pageAtSimpan, box);
     EXPECT_EQ(store.comments(),
               QStringList{QStringLiteral("7 55 1 Catatan\r\nkedua | %1 | %2 | clRed DejaVu Serif 12 TFTF")
-                              .arg(pageText(box), pageText(pageAtSimpan))});
+                              .arg(pageText(painted), pageText(pageAtSimpan))});
     EXPECT_EQ(prompts.entries(),
               (std::vector<ScriptedPrompts::Entry>{
                   {ScriptedPrompts::Kind::Message, QStringLiteral("Text Tersimpan"), QString()}}));
     EXPECT_FALSE(notes->isVisible());
     EXPECT_TRUE(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
-    EXPECT_TRUE(v->hasTransientOverlay());
+    EXPECT_FALSE(v->hasTransientOverlay()); // the note is painted from the stored rows
 }
 
 // The user types right after the drag: the keys go to the note's editor, not to the reader's window.
@@ -322,6 +325,89 @@ TEST_F(ReaderAnnotationsTest, DeleteRemovesThePagesRowsForTheUserAfterOk) {
     EXPECT_TRUE(store.comments().isEmpty());
     EXPECT_EQ(prompts.entries().front().text,
               QStringLiteral("Anotasi Di Halaman Ini Akan Dihapus. Lanjut ?"));
+}
+
+TEST_F(ReaderAnnotationsTest, AFailedDeleteShowsTheFailuresOwnMessageAndRepaints) {
+    annot::insertRectangleRow(store.db, kUser, QStringLiteral("55"), 0, 0, page(), {1, 2, 3, 4});
+    store.db.exec(QStringLiteral("DROP TABLE anotasi_comment;"));
+    prompts.answerNext(PromptAnswer::Ok);
+    child<ImageButton>(area.get(), QStringLiteral("btnHapusAnotasi"))->click();
+    // The highlights went; the notes' statement failed, and the user reads why, without the SQL.
+    EXPECT_TRUE(store.rectangles().isEmpty());
+    EXPECT_EQ(prompts.entries().back(),
+              (ScriptedPrompts::Entry{ScriptedPrompts::Kind::Message,
+                                      QStringLiteral("no such table: anotasi_comment"), QString()}));
+}
+
+// What a user drew stays on the page when the next drawing starts: after each save the page is
+// painted from the stored rows, not only over the picture painted before.
+struct KeptCase {
+    const char* name;
+    const char* firstMode;  // the drawing that is saved
+    const char* secondMode; // the drawing started after it
+    QRgb ink;               // the colour the saved drawing leaves on the page
+};
+
+class DrawingKeptTest : public ReaderAnnotationsTest, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    int inkPixels(QRgb ink) {
+        QCoreApplication::processEvents();
+        const QImage shot = vp()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - qRed(ink)) < 60 && qAbs(c.green() - qGreen(ink)) < 60 &&
+                    qAbs(c.blue() - qBlue(ink)) < 60)
+                    ++n;
+            }
+        return n;
+    }
+};
+
+TEST_P(DrawingKeptTest, TheSavedDrawingStaysWhenTheNextOneStarts) {
+    const QPoint at(page().left + 60, page().top + 80);
+    child<ImageButton>(area.get(), QString::fromLatin1(GetParam().firstMode))->click();
+    prompts.answerNext(PromptAnswer::Yes);
+    drag(at, at + QPoint(150, 40));
+    if (notes->isVisible()) {
+        QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("Tetap"));
+        child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
+    }
+    ASSERT_EQ(store.rectangles().size(), 1) << prompts.lines().join(u'\n').toStdString();
+    const int saved = inkPixels(GetParam().ink);
+    ASSERT_GT(saved, 20);
+
+    // The next drawing starts far below the first: its band covers none of it.
+    child<ImageButton>(area.get(), QString::fromLatin1(GetParam().secondMode))->click();
+    const QPoint below = at + QPoint(0, 300);
+    QTest::mousePress(vp(), Qt::LeftButton, {}, below);
+    QTest::mouseMove(vp(), below + QPoint(80, 40));
+    ASSERT_TRUE(annotations->Dragging());
+    EXPECT_EQ(inkPixels(GetParam().ink), saved);
+    saveArtifact(vp()->grab(),
+                 QStringLiteral("drawing-kept-%1.png").arg(QString::fromLatin1(GetParam().name)));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, below + QPoint(80, 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, DrawingKeptTest,
+    ::testing::Values(KeptCase{"HighlightThenNote", "btnSquare", "btnText", qRgb(255, 0, 0)},
+                      KeptCase{"NoteThenHighlight", "btnText", "btnSquare", qRgb(0, 0, 255)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderAnnotationsTest, EscapeInTheNoteWindowDropsTheNoteAsBatalDoes) {
+    child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
+    drag({300, 300}, {320, 320});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes.get()));
+    auto* editor = child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"));
+    QTest::keyClicks(editor, QStringLiteral("lupakan"));
+    // As the window system delivers it: to what holds the focus of the active window.
+    QTest::keyClick(notes->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(notes->isVisible());
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    EXPECT_TRUE(store.comments().isEmpty());
+    EXPECT_TRUE(store.rectangles().isEmpty());
 }
 
 TEST_F(ReaderAnnotationsTest, PaintAfterZoomWritesBackTheCarriedOverBoxes) {

@@ -4,6 +4,7 @@
 #include "support/nested_json.h"
 #include "support/scripted_prompts.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ protected:
     }
     QList<QStringList> rows() {
         QList<QStringList> out;
-        Statement q = db.prepare(QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
+        Statement q = db.prepare(
+            QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
         while (q.step())
             out << QStringList{q.text(0), q.text(1), q.text(2)};
         return out;
@@ -38,7 +40,8 @@ TEST_F(BookmarkTest, OneRowPerUserAndBookHoldingTheLatestPage) {
     // No signed-in user (after a log-out with a tab open) still keeps its own row.
     lastpage::updateHalTerakhir(db, prompts, QString(), QStringLiteral("101"), 4);
     lastpage::updateHalTerakhir(db, prompts, QString(), QStringLiteral("101"), 5);
-    EXPECT_EQ(rows(), (QList<QStringList>{{"55", "101", "3"}, {"55", "102", "2"}, {"56", "101", "9"}, {"", "101", "5"}}));
+    EXPECT_EQ(rows(), (QList<QStringList>{
+                          {"55", "101", "3"}, {"55", "102", "2"}, {"56", "101", "9"}, {"", "101", "5"}}));
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
 }
 
@@ -75,5 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NestedWithoutEnd",
                    QStringLiteral("{\"page\":3,\"x\":%1}").arg(testsupport::nestedArrays(70000)), 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The last-page request leaves its trace for a developer who switches the reading category's debug
+// lines on, whether or not the service answers.
+QStringList traced;
+void keepTrace(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtDebugMsg && QByteArray(context.category) == "miravesta.reading")
+        traced << text;
+}
+
+TEST(LastPageQuery, LogsHttpReqCreatedWhenItsRequestIsMade) {
+    qputenv("MIRAVESTA_SERVICE_URL", "https://127.0.0.1:9");
+    QLoggingCategory::setFilterRules(QStringLiteral("miravesta.reading.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    testsupport::ScriptedPrompts prompts;
+    const int page = lastpage::fetchLastPage(prompts, QStringLiteral("1201"), QStringLiteral("1001"));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(traced, QStringList{QStringLiteral("HTTP REQ CREATED")});
+}
 
 } // namespace

@@ -59,12 +59,15 @@ miravesta: a warning of the reader
 [9:9:1212/172141.362394:ERROR:ssl_client_socket_impl.cc(999)] handshake failed; returned -1, SSL error code 1, net_error -202
 [9:9:1212/172141.362394:ERROR:ssl_client_socket_impl.cc(999)] handshake failed; returned -1, SSL error code 1, net_error -200
 [9:9:1212/172141.360962:ERROR:cert_verify_proc_builtin.cc(681)] CertVerifyProcBuiltin for example.org failed:
-ERROR: No matching issuer found'
+ERROR: No matching issuer found
+dbus-daemon[20478]: [session uid=0 pid=20478] org.freedesktop.DBus.Error.AccessDenied: Failed to set fd limit to 65536: Operation not permitted
+dbus-daemon[20478]: [session uid=0 pid=20478] another line of the bus'
 expected='[1:2:1212/172141.216726:ERROR:command_buffer_proxy_impl.cc(126)] ContextResult::kTransientFailure: Failed
 miravesta: a warning of the reader
 [9:9:1212/172141.362394:ERROR:ssl_client_socket_impl.cc(999)] handshake failed; returned -1, SSL error code 1, net_error -200
 [9:9:1212/172141.360962:ERROR:cert_verify_proc_builtin.cc(681)] CertVerifyProcBuiltin for example.org failed:
-ERROR: No matching issuer found'
+ERROR: No matching issuer found
+dbus-daemon[20478]: [session uid=0 pid=20478] another line of the bus'
 check "the filter drops only the local authority's complaints" "$expected" "$(printf '%s\n' "$input" | bash "$lib/quiet-local-ca")"
 
 echo "$passed passed, $failures failed"

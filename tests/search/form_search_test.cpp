@@ -311,6 +311,41 @@ TEST_F(FormSearchTest, AFailingSearchShowsItsErrorText) {
     EXPECT_EQ(form->gridRowCount(), 2);
 }
 
+// A row shows the words around the first match on its page (a page's start is often just its
+// running header); the stored text behind the row is the whole page.
+TEST_F(FormSearchTest, ARowShowsTheTextAroundTheFirstMatch) {
+    const QString header = QStringLiteral("KAMUS ISTILAH PERPUSTAKAAN\r\nEdisi Revisi\r\n");
+    const QString body = QStringLiteral("Bagian ini menjelaskan cara kerja ruang baca umum dan koleksi "
+                                        "referensi, termasuk katalog kartu yang disusun menurut abjad.");
+    t.addPage(58, 1, header + body);
+    form->searchFromMain(QStringLiteral("58"), QStringLiteral("katalog"), view);
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(form->Cells(1, 1), header + body);
+    auto* grid = testsupport::child<QTableView>(form.get(), QStringLiteral("sGrid"));
+    const QString shown = grid->model()->index(0, 1).data().toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("termasuk katalog kartu"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("KAMUS"))) << shown.toStdString();
+    // The word is within the cell's width, not beyond its right edge.
+    const int before =
+        grid->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(QStringLiteral("katalog"))));
+    EXPECT_LT(before, grid->columnWidth(1) - 60);
+    saveArtifact(form.get(), QStringLiteral("search-row-excerpt.png"));
+}
+
+TEST_F(FormSearchTest, EscapeClosesTheWindowAsItsCloseButtonDoes) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // As the window system delivers it: to the focus of the active window (the edit or the grid).
+    for (const char* focus : {"eSearching", "sGrid"}) {
+        form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        testsupport::child<QWidget>(form.get(), QString::fromLatin1(focus))->setFocus();
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << focus;
+    }
+}
+
 TEST_F(FormSearchTest, ASearchWhileTheWindowShowsKeepsItWhereItIs) {
     form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -54,8 +54,8 @@ using ServiceTest = testsupport::ServiceSuite;
 struct ScriptCase {
     const char* name;
     QJsonObject script;
-    bool ok;           // the post succeeds (transfer complete, status below 400)
-    QString body;      // the answer text the caller gets
+    bool ok;      // the post succeeds (transfer complete, status below 400)
+    QString body; // the answer text the caller gets
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) {
@@ -75,10 +75,13 @@ TEST_P(UpdateCheckScript, ReachesThePostAsScripted) {
     EXPECT_EQ(jsonOf(again).value(QStringLiteral("code")).toString(), QStringLiteral("200"));
 }
 
-const QString kUpdateNumber = QStringLiteral(R"({"code":100,"msg":"Versi baru","link":"https://127.0.0.1/x.exe"})");
-const QString kUpdateText = QStringLiteral(R"({"code":"100","msg":"Versi baru","link":"https://127.0.0.1/x.exe"})");
+const QString kUpdateNumber =
+    QStringLiteral(R"({"code":100,"msg":"Versi baru","link":"https://127.0.0.1/x.exe"})");
+const QString kUpdateText =
+    QStringLiteral(R"({"code":"100","msg":"Versi baru","link":"https://127.0.0.1/x.exe"})");
 const QString kHtml = QStringLiteral("<html><body><h1>Maintenance</h1></body></html>");
-const QString kUtf8 = QStringLiteral("{\"code\":\"200\",\"msg\":\"Sejarah Nusantara \u2014 \u00c9disi \u00abKedua\u00bb \u2615\"}");
+const QString kUtf8 = QStringLiteral(
+    "{\"code\":\"200\",\"msg\":\"Sejarah Nusantara \u2014 \u00c9disi \u00abKedua\u00bb \u2615\"}");
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, UpdateCheckScript,
@@ -131,16 +134,18 @@ TEST_F(ServiceTest, EveryBookRecordMatchesItsDownloadedPdf) {
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         const QJsonObject record = jsonOf(r);
         EXPECT_EQ(record.value(QStringLiteral("code")).toString(), QStringLiteral("PC04000"));
-        for (const char* key : {"judul", "penerbit", "penulis", "daftarpustaka", "halromawi", "haltotal", "isbn",
-                                "nmfile", "imgfile", "idbuku", "lastid", "tahunterbit"})
+        for (const char* key : {"judul", "penerbit", "penulis", "daftarpustaka", "halromawi", "haltotal",
+                                "isbn", "nmfile", "imgfile", "idbuku", "lastid", "tahunterbit"})
             EXPECT_TRUE(record.contains(QLatin1String(key))) << key;
         EXPECT_EQ(record.value(QStringLiteral("idbuku")).toInt(), id.toInt());
         EXPECT_GT(record.value(QStringLiteral("lastid")).toInt(), 0);
         someRoman |= record.value(QStringLiteral("halromawi")).toInt() > 0;
         const QString title = record.value(QStringLiteral("judul")).toString();
-        someNonAsciiTitle |= std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 127; });
+        someNonAsciiTitle |=
+            std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() > 127; });
 
-        const ServiceAnswer file = service->get(QStringLiteral("/pc/jqv/") + record.value(QStringLiteral("nmfile")).toString());
+        const ServiceAnswer file =
+            service->get(QStringLiteral("/pc/jqv/") + record.value(QStringLiteral("nmfile")).toString());
         ASSERT_EQ(file.status, 200);
         EXPECT_EQ(file.header("content-length").toLongLong(), file.body.size());
         QTemporaryFile pdfFile;
@@ -161,7 +166,8 @@ TEST_F(ServiceTest, EveryBookRecordMatchesItsDownloadedPdf) {
     ASSERT_EQ(log.size(), books.size());
     EXPECT_EQ(log[0][QStringLiteral("fields")].toArray(),
               (QJsonArray{QJsonArray{"idbuku", QString::number(books[0][QStringLiteral("idbuku")].toInt())},
-                          QJsonArray{"iduser", "1201"}, QJsonArray{"idmitra", "67"}, QJsonArray{"hddid", "0A1B2C3D"}}));
+                          QJsonArray{"iduser", "1201"}, QJsonArray{"idmitra", "67"},
+                          QJsonArray{"hddid", "0A1B2C3D"}}));
     EXPECT_EQ(log[0][QStringLiteral("method")].toString(), QStringLiteral("POST"));
     EXPECT_EQ(log[0][QStringLiteral("userAgent")].toString(), QString::fromLatin1(net::kUserAgent));
 }
@@ -170,9 +176,21 @@ TEST_F(ServiceTest, UnknownBooksAreRefused) {
     // Ids are compared as text: "01001" is not book 1001.
     for (const QString& id : {QStringLiteral("9999"), QStringLiteral("01001"), QString()}) {
         const QJsonObject answer = jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), id}}));
-        EXPECT_EQ(answer.value(QStringLiteral("code")).toString(), QStringLiteral("PC04404")) << id.toStdString();
+        EXPECT_EQ(answer.value(QStringLiteral("code")).toString(), QStringLiteral("PC04404"))
+            << id.toStdString();
     }
     EXPECT_EQ(service->get(QStringLiteral("/pc/jqv/buku-9999.pdf")).status, 404);
+}
+
+// A loan needs a member: a book asked for without a user is refused and no reading starts.
+TEST_F(ServiceTest, ABookAskedForWithoutAUserIsRefused) {
+    const QJsonObject answer = jsonOf(postForm(kRecord, {{QStringLiteral("idbuku"), QStringLiteral("1001")},
+                                                         {QStringLiteral("iduser"), QString()}}));
+    EXPECT_EQ(answer.value(QStringLiteral("code")).toString(), QStringLiteral("PC04401"));
+    EXPECT_EQ(answer.value(QStringLiteral("msg")).toString(),
+              QStringLiteral("Silakan masuk terlebih dahulu"));
+    const QJsonObject readings = service->state().value(QStringLiteral("readings")).toObject();
+    EXPECT_TRUE(readings.isEmpty()) << QJsonDocument(readings).toJson().toStdString();
 }
 
 // ---- downloads that go wrong on purpose ----
@@ -208,7 +226,8 @@ TEST_P(DownloadScript, DeliversTheBytesAsScripted) {
     if (c.announcedFrom == 0) {
         EXPECT_TRUE(length.isEmpty());
     } else {
-        EXPECT_EQ(length.toLongLong(), c.announcedFrom > 0 ? whole.size() : whole.mid(c.first, c.count).size());
+        EXPECT_EQ(length.toLongLong(),
+                  c.announcedFrom > 0 ? whole.size() : whole.mid(c.first, c.count).size());
     }
 }
 
@@ -220,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         DownloadCase{"DroppedBeforeTheBody", {{"dropAfterBytes", 0}}, {}, false, 1, 0, 0},
         DownloadCase{"NoContentLength", {{"noContentLength", true}}, {}, true, 0, 0, -1},
         DownloadCase{"Chunked", {{"chunked", true}}, {}, true, 0, 0, -1},
-        DownloadCase{"ChunkedAndDropped", {{"chunked", true}, {"dropAfterBytes", 3000}}, {}, false, 0, 0, 3000},
+        DownloadCase{
+            "ChunkedAndDropped", {{"chunked", true}, {"dropAfterBytes", 3000}}, {}, false, 0, 0, 3000},
         DownloadCase{"Throttled", {{"bytesPerSecond", 4000000}}, {}, true, 1, 0, -1},
         DownloadCase{"ByteRange", {}, {"Range: bytes=100-1123"}, true, -1, 100, 1024},
         DownloadCase{"OpenEndedRange", {}, {"Range: bytes=2000-"}, true, -1, 2000, -1}),
@@ -238,25 +258,29 @@ TEST_F(ServiceTest, AnnotationsLastPageAndReadingsFollowTheReader) {
     };
     EXPECT_NE(annotations().value(QStringLiteral("code")).toString(), QStringLiteral("201"));
 
-    const QByteArray upload = QStringLiteral(
-        R"({"code":"201","iduser":"1201","id_buku":"1003","uuid":"0A1B2C3D","isi":[{"rectangle":[{"id_an":"5",)"
-        R"("id_user":"1201","id_buku":"1003","page_index":"3","an_type":"0","an_left":"10","an_top":"20",)"
-        R"("an_right":"110","an_bottom":"40","p_left":"0","p_top":"0","p_right":"600","p_bottom":"800"}],)"
-        R"("comment":[{"id_text":"9","id_user":"1201","id_buku":"1003","page_index":"4",)"
-        R"("text_comment":"Catatan \"penting\" \u00e9"}]}]})").toUtf8();
-    const net::HttpResult stored =
-        net::post(net::HttpRequest::json(net::serviceUrl(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php")), upload));
+    const QByteArray upload =
+        QStringLiteral(
+            R"({"code":"201","iduser":"1201","id_buku":"1003","uuid":"0A1B2C3D","isi":[{"rectangle":[{"id_an":"5",)"
+            R"("id_user":"1201","id_buku":"1003","page_index":"3","an_type":"0","an_left":"10","an_top":"20",)"
+            R"("an_right":"110","an_bottom":"40","p_left":"0","p_top":"0","p_right":"600","p_bottom":"800"}],)"
+            R"("comment":[{"id_text":"9","id_user":"1201","id_buku":"1003","page_index":"4",)"
+            R"("text_comment":"Catatan \"penting\" \u00e9"}]}]})")
+            .toUtf8();
+    const net::HttpResult stored = net::post(
+        net::HttpRequest::json(net::serviceUrl(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php")), upload));
     ASSERT_TRUE(stored.ok) << stored.error.toStdString();
     const QJsonArray uploads = service->requests(QStringLiteral("/selvor_dev/apis/30_INSERT_AN.php"));
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0][QStringLiteral("body")].toString().toUtf8(), upload);
-    EXPECT_TRUE(uploads[0][QStringLiteral("contentType")].toString().startsWith(QStringLiteral("application/json")));
+    EXPECT_TRUE(
+        uploads[0][QStringLiteral("contentType")].toString().startsWith(QStringLiteral("application/json")));
 
     const QJsonObject got = annotations();
     EXPECT_EQ(got.value(QStringLiteral("code")).toString(), QStringLiteral("201"));
     const QJsonObject set = got.value(QStringLiteral("isi")).toArray().at(0).toObject();
     ASSERT_EQ(set.value(QStringLiteral("rectangle")).toArray().size(), 1);
-    EXPECT_EQ(set.value(QStringLiteral("rectangle"))[0][QStringLiteral("page_index")].toString(), QStringLiteral("3"));
+    EXPECT_EQ(set.value(QStringLiteral("rectangle"))[0][QStringLiteral("page_index")].toString(),
+              QStringLiteral("3"));
     EXPECT_EQ(set.value(QStringLiteral("comment"))[0][QStringLiteral("text_comment")].toString(),
               QStringLiteral("Catatan \"penting\" \u00e9"));
 
@@ -273,7 +297,8 @@ TEST_F(ServiceTest, AnnotationsLastPageAndReadingsFollowTheReader) {
     };
     const QJsonObject reading = report();
     EXPECT_EQ(reading.value(QStringLiteral("total")).toInt(), 1);
-    EXPECT_EQ(reading.value(QStringLiteral("rows"))[0][QStringLiteral("id_buku")].toString(), QStringLiteral("1003"));
+    EXPECT_EQ(reading.value(QStringLiteral("rows"))[0][QStringLiteral("id_buku")].toString(),
+              QStringLiteral("1003"));
 
     ASSERT_TRUE(postForm(QStringLiteral("/selvor_dev/apis/3_SIMPAN_HAL_TERAKHIR.php"),
                          {{QStringLiteral("id"), QString::number(readingId)},
@@ -281,8 +306,9 @@ TEST_F(ServiceTest, AnnotationsLastPageAndReadingsFollowTheReader) {
                           {QStringLiteral("iduser"), user},
                           {QStringLiteral("idbuku"), QStringLiteral("1003")}})
                     .ok);
-    const QJsonObject page = jsonOf(postForm(QStringLiteral("/selvor_dev/apis/4_AMBIL_HAL_TERAKHIR.php"),
-                                             {{QStringLiteral("iduser"), user}, {QStringLiteral("idbuku"), QStringLiteral("1003")}}));
+    const QJsonObject page = jsonOf(
+        postForm(QStringLiteral("/selvor_dev/apis/4_AMBIL_HAL_TERAKHIR.php"),
+                 {{QStringLiteral("iduser"), user}, {QStringLiteral("idbuku"), QStringLiteral("1003")}}));
     EXPECT_EQ(page.value(QStringLiteral("page")).toInt(), 12);
     EXPECT_EQ(report().value(QStringLiteral("total")).toInt(), 0);
 }
@@ -413,6 +439,7 @@ struct PortalCase {
     const char* name;
     QString pathAndQuery;
     QString dialog;
+    bool readButtons; // the catalogue offers "Baca": only to a signed-in member
 };
 
 void PrintTo(const PortalCase& c, std::ostream* os) {
@@ -426,9 +453,10 @@ TEST_P(PortalPage, ReportsTheSignInToTheReader) {
     ASSERT_EQ(a.status, 200);
     EXPECT_EQ(loginDialogText(a.body), GetParam().dialog);
     const QString html = QString::fromUtf8(a.body);
-    for (const char* part : {"id=\"mitra_intro\"", "console.log(\"READY\")", "BACA|1001", "COMMAND|READ",
-                             "alert('Selamat datang')", "function $("})
+    for (const char* part : {"id=\"mitra_intro\"", "console.log(\"READY\")", "COMMAND|READ",
+                             "alert('Selamat datang')", "function $(", "Katalog Buku"})
         EXPECT_TRUE(html.contains(QLatin1String(part))) << part;
+    EXPECT_EQ(html.contains(QLatin1String("BACA|1001")), GetParam().readButtons);
     // Everything is inline: the page must work without the internet.
     EXPECT_FALSE(html.contains(QLatin1String("http://")) || html.contains(QLatin1String("https://")));
 }
@@ -436,23 +464,28 @@ TEST_P(PortalPage, ReportsTheSignInToTheReader) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, PortalPage,
     ::testing::Values(
-        PortalCase{"StartPage", "/selvor_dev/index.php?id_klien=67&uid=0A1B2C3D", QString()},
-        PortalCase{"SignIn", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=0A1B2C3D&alert=true",
-                   "LOGIN-TRUE|demo|demo123|1201|67|2|TRUE"},
-        PortalCase{"SignInWithoutAlert", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=X", QString()},
+        PortalCase{"StartPage", "/selvor_dev/index.php?id_klien=67&uid=0A1B2C3D", QString(), false},
+        PortalCase{"SignIn",
+                   "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=0A1B2C3D&alert=true",
+                   "LOGIN-TRUE|demo|demo123|1201|67|2|TRUE", true},
+        PortalCase{"SignInWithoutAlert", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=demo123&uid=X",
+                   QString(), true},
         PortalCase{"PasswordWithReservedCharacters",
                    "/selvor_dev/login_action.php?id_klien=67&u=siti&p=Rahasia%26Kunci%237&uid=X&alert=true",
-                   "LOGIN-TRUE|siti|Rahasia&Kunci#7|1305|67|1|TRUE"},
-        PortalCase{"NonAsciiUser",
-                   "/selvor_dev/login_action.php?id_klien=67&u=andr%C3%A9&p=sandi%20%C3%BCnik%209&uid=X&alert=true",
-                   QStringLiteral("LOGIN-TRUE|andr\u00e9|sandi \u00fcnik 9|1410|67|3|TRUE")},
-        PortalCase{"WrongPassword", "/selvor_dev/login_action.php?id_klien=67&u=demo&p=salah&uid=X&alert=true",
-                   "LOGIN-TRUE|demo|salah||67||FALSE"},
-        PortalCase{"OtherPartnersAccount", "/selvor_dev/login_action.php?id_klien=67&u=tamu&p=tamu123&uid=X&alert=true",
-                   "LOGIN-TRUE|tamu|tamu123|2001|12|2|TRUE"},
+                   "LOGIN-TRUE|siti|Rahasia&Kunci#7|1305|67|1|TRUE", true},
+        PortalCase{
+            "NonAsciiUser",
+            "/selvor_dev/login_action.php?id_klien=67&u=andr%C3%A9&p=sandi%20%C3%BCnik%209&uid=X&alert=true",
+            QStringLiteral("LOGIN-TRUE|andr\u00e9|sandi \u00fcnik 9|1410|67|3|TRUE"), true},
+        PortalCase{"WrongPassword",
+                   "/selvor_dev/login_action.php?id_klien=67&u=demo&p=salah&uid=X&alert=true",
+                   "LOGIN-TRUE|demo|salah||67||FALSE", false},
+        PortalCase{"OtherPartnersAccount",
+                   "/selvor_dev/login_action.php?id_klien=67&u=tamu&p=tamu123&uid=X&alert=true",
+                   "LOGIN-TRUE|tamu|tamu123|2001|12|2|TRUE", true},
         PortalCase{"ScriptInUserName",
                    "/selvor_dev/login_action.php?id_klien=67&u=%3C%2Fscript%3E%22&p=x&uid=X&alert=true",
-                   "LOGIN-TRUE|</script>\"|x||67||FALSE"}),
+                   "LOGIN-TRUE|</script>\"|x||67||FALSE", false}),
     [](const ::testing::TestParamInfo<PortalCase>& info) { return std::string(info.param.name); });
 
 // ---- trust ----
@@ -477,8 +510,7 @@ TEST_F(ServiceTest, PostsFollowTheCaOfTheServiceNamedLast) {
     other.exportEnvironment();
     EXPECT_TRUE(updateCheck().ok);
     // The first service's certificate is not signed by the second's CA.
-    const net::HttpResult wrongTrust =
-        net::post(net::HttpRequest::form(service->url(kUpdate)));
+    const net::HttpResult wrongTrust = net::post(net::HttpRequest::form(service->url(kUpdate)));
     EXPECT_FALSE(wrongTrust.ok);
     service->exportEnvironment();
     EXPECT_TRUE(updateCheck().ok);

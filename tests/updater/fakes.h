@@ -33,11 +33,14 @@ public:
 // Records the files the updater asks the desktop to open, and opens none.
 class RecordingOpener : public updater::FileOpener {
 public:
-    bool open(const QString& path) override {
+    bool open(const QString& path, QString* cause) override {
         opened << path;
-        return true;
+        if (!failure.isEmpty())
+            *cause = failure;
+        return failure.isEmpty();
     }
     QStringList opened;
+    QString failure; // set: every open fails with it
 };
 
 } // namespace updatertest

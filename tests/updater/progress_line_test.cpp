@@ -13,7 +13,9 @@ struct LineCase {
     net::DownloadProgress progress;
     const char* line;
 };
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProgressLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -34,11 +36,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "5.120,00 of 8.192,00 Kb proceed, speed 40,00 Kb/sec, elapsed 2,00 min, remains 1,28 min"},
         LineCase{"CLocaleStillGroups", QLocale::C, QLocale::AnyTerritory, kMidWay,
                  "5,120.00 of 8,192.00 Kb proceed, speed 40.00 Kb/sec, elapsed 2.00 min, remains 1.28 min"},
-        LineCase{"FractionsRoundToTwoDecimals", QLocale::English, QLocale::UnitedStates, {1537, 1000000, 3000, 7},
+        LineCase{"FractionsRoundToTwoDecimals",
+                 QLocale::English,
+                 QLocale::UnitedStates,
+                 {1537, 1000000, 3000, 7},
                  "1.50 of 976.56 Kb proceed, speed 2.93 Kb/sec, elapsed 0.12 min, remains 5.55 min"},
-        LineCase{"NoSizeAnnounced", QLocale::English, QLocale::UnitedStates, {2048000, -1, 20480, 90},
+        LineCase{"NoSizeAnnounced",
+                 QLocale::English,
+                 QLocale::UnitedStates,
+                 {2048000, -1, 20480, 90},
                  "2,000.00 of 0.00 Kb proceed, speed 20.00 Kb/sec, elapsed 1.50 min, remains 0.00 min"},
-        LineCase{"SpeedZeroAtTheStart", QLocale::English, QLocale::UnitedStates, {0, 4096, 0, 0},
+        LineCase{"SpeedZeroAtTheStart",
+                 QLocale::English,
+                 QLocale::UnitedStates,
+                 {0, 4096, 0, 0},
                  "0.00 of 4.00 Kb proceed, speed 0.00 Kb/sec, elapsed 0.00 min, remains 0.00 min"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -72,7 +72,8 @@ TEST(UpdaterEndToEnd, AcceptedOfferEndsWithTheInstallerOpenedAndTheUpdaterGone) 
     ChildStarter starter;
     EXPECT_TRUE(runUpdateCheck(prompts, starter)) << "the reader ends after starting the updater";
     EXPECT_EQ(starter.program, QStringLiteral(MV_BIN_DIR "/jqvupdater"));
-    EXPECT_EQ(starter.arguments, QStringList{service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe")});
+    EXPECT_EQ(starter.arguments,
+              QStringList{service.baseUrl() + QStringLiteral("/pc/installer/install_selvor.exe")});
 
     ASSERT_TRUE(starter.child.waitForFinished(120000)) << "the updater ends by itself";
     EXPECT_EQ(starter.child.exitStatus(), QProcess::NormalExit);
@@ -86,8 +87,10 @@ TEST(UpdaterEndToEnd, AcceptedOfferEndsWithTheInstallerOpenedAndTheUpdaterGone) 
     const QFileInfo file(url.toLocalFile());
     EXPECT_EQ(file.fileName(), QStringLiteral("install_selvor.exe"));
     EXPECT_EQ(file.absoluteDir().absolutePath(),
-              QDir(home.path() + QStringLiteral("/tmp")).absoluteFilePath(
-                  QDir(home.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("selvor-updater-*")}).value(0)));
+              QDir(home.path() + QStringLiteral("/tmp"))
+                  .absoluteFilePath(QDir(home.path() + QStringLiteral("/tmp"))
+                                        .entryList({QStringLiteral("selvor-updater-*")})
+                                        .value(0)));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(file.absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);

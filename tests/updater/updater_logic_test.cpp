@@ -49,7 +49,8 @@ protected:
         return QTest::qWaitFor([this] { return !downloader.isBusy(); }, 60000);
     }
     QStringList leftovers() const {
-        return QDir(tempRoot.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(tempRoot.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     static QByteArray* installer;
@@ -69,7 +70,9 @@ struct ArgumentsCase {
     const char* name;
     QStringList (*arguments)(const QString& url);
 };
-void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpdaterArguments : public UpdaterLogicTest, public ::testing::WithParamInterface<ArgumentsCase> {};
 
@@ -82,12 +85,14 @@ TEST_P(UpdaterArguments, DownloadsTheFirstAddressAndOpensTheInstaller) {
     ASSERT_EQ(opener.opened.size(), 1);
     const QFileInfo opened(opener.opened.first());
     EXPECT_EQ(opened.fileName(), QStringLiteral("install_selvor.exe"));
-    EXPECT_EQ(opened.absoluteDir().absolutePath(), QDir(tempRoot.path()).absoluteFilePath(leftovers().value(0)));
+    EXPECT_EQ(opened.absoluteDir().absolutePath(),
+              QDir(tempRoot.path()).absoluteFilePath(leftovers().value(0)));
     EXPECT_EQ(modeOf(opened.absolutePath()), 0700);
     QFile f(opened.absoluteFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == *installer);
-    EXPECT_EQ(QDir(opened.absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{opened.fileName()});
+    EXPECT_EQ(QDir(opened.absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{opened.fileName()});
 
     EXPECT_TRUE(logic.downloadSucceeded());
     EXPECT_FALSE(logic.downloading());
@@ -100,20 +105,19 @@ TEST_P(UpdaterArguments, DownloadsTheFirstAddressAndOpensTheInstaller) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UpdaterArguments,
-    ::testing::Values(ArgumentsCase{"OneAddress", [](const QString& u) { return QStringList{u}; }},
-                      ArgumentsCase{"FurtherArgumentsIgnored",
-                                    [](const QString& u) {
-                                        return QStringList{u, QStringLiteral("https://127.0.0.1:1/other.exe"),
-                                                           QStringLiteral("--flag")};
-                                    }},
-                      ArgumentsCase{"BlankEndsTheAddress",
-                                    [](const QString& u) { return QStringList{u + QStringLiteral(" tail")}; }},
-                      ArgumentsCase{"LeadingBlanksSkipped",
-                                    [](const QString& u) { return QStringList{QStringLiteral("  ") + u}; }},
-                      ArgumentsCase{"QuotesRemoved",
-                                    [](const QString& u) {
-                                        return QStringList{QStringLiteral("\"%1\" tail").arg(u)};
-                                    }}),
+    ::testing::Values(
+        ArgumentsCase{"OneAddress", [](const QString& u) { return QStringList{u}; }},
+        ArgumentsCase{"FurtherArgumentsIgnored",
+                      [](const QString& u) {
+                          return QStringList{u, QStringLiteral("https://127.0.0.1:1/other.exe"),
+                                             QStringLiteral("--flag")};
+                      }},
+        ArgumentsCase{"BlankEndsTheAddress",
+                      [](const QString& u) { return QStringList{u + QStringLiteral(" tail")}; }},
+        ArgumentsCase{"LeadingBlanksSkipped",
+                      [](const QString& u) { return QStringList{QStringLiteral("  ") + u}; }},
+        ArgumentsCase{"QuotesRemoved",
+                      [](const QString& u) { return QStringList{QStringLiteral("\"%1\" tail").arg(u)}; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The parameter text is split as the reader's platform splits a command line.
@@ -122,12 +126,15 @@ struct ParameterCase {
     const char* commandLine;
     const char* first;
 };
-void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ParameterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstParameter : public ::testing::TestWithParam<ParameterCase> {};
 
 TEST_P(FirstParameter, BlanksSeparateAndQuotesGroup) {
-    EXPECT_EQ(updater::firstParameter(QString::fromUtf8(GetParam().commandLine)).toStdString(), GetParam().first);
+    EXPECT_EQ(updater::firstParameter(QString::fromUtf8(GetParam().commandLine)).toStdString(),
+              GetParam().first);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +155,9 @@ struct EndCase {
     bool stopOnFirstProgress;
     const char* box; // the start of "caption: text"
 };
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpdaterUnsuccessful : public UpdaterLogicTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -160,7 +169,8 @@ TEST_P(UpdaterUnsuccessful, ShowsItsBoxAndLeavesNothing) {
     ASSERT_TRUE(waitIdle());
 
     ASSERT_EQ(prompts.lines.size(), 1);
-    EXPECT_TRUE(prompts.lines.first().startsWith(QLatin1String(GetParam().box))) << prompts.lines.first().toStdString();
+    EXPECT_TRUE(prompts.lines.first().startsWith(QLatin1String(GetParam().box)))
+        << prompts.lines.first().toStdString();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     EXPECT_FALSE(logic.downloading());
     EXPECT_FALSE(logic.downloadSucceeded());
@@ -170,26 +180,33 @@ TEST_P(UpdaterUnsuccessful, ShowsItsBoxAndLeavesNothing) {
     EXPECT_TRUE(quit.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, UpdaterUnsuccessful,
-    ::testing::Values(EndCase{"Failed", R"({"dropAfterBytes": 50000})", false, "Error Downloading: Cannot download https://"},
-                      EndCase{"Warnings", R"({"status": 200, "body": ""})", false,
-                              "Message: Process completed with some warnings"},
-                      EndCase{"Stopped", R"({"bytesPerSecond": 20000})", true, "Message: Download stopped"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, UpdaterUnsuccessful,
+                         ::testing::Values(EndCase{"Failed", R"({"dropAfterBytes": 50000})", false,
+                                                   "Error Downloading: Cannot download https://"},
+                                           EndCase{"Warnings", R"({"status": 200, "body": ""})", false,
+                                                   "Message: Process completed with some warnings"},
+                                           EndCase{"Stopped", R"({"bytesPerSecond": 20000})", true,
+                                                   "Message: Download stopped"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The box comes first; a file at the installer's path is deleted only after it was answered.
 TEST_F(UpdaterLogicTest, DeletesTheInstallerAfterTheBox) {
-    ASSERT_TRUE(service->script(kInstaller, {{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("x")}}));
+    ASSERT_TRUE(service->script(
+        kInstaller, {{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("x")}}));
     bool presentAtBox = false;
     prompts.onShow = [&] { presentAtBox = QFileInfo::exists(logic.installerPath()); };
-    QObject::connect(&downloader, &net::Downloader::statusChanged, &logic, [&] {
-        QFile f(logic.installerPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &downloader, &net::Downloader::statusChanged, &logic,
+        [&] {
+            QFile f(logic.installerPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        },
+        Qt::DirectConnection);
     // A stand-in installer appears just before the logic handles the status: move the logic behind it.
-    QObject::disconnect(&downloader, &net::Downloader::statusChanged, &logic, &UpdaterLogic::clDownLoader1StatusChanged);
-    QObject::connect(&downloader, &net::Downloader::statusChanged, &logic, &UpdaterLogic::clDownLoader1StatusChanged);
+    QObject::disconnect(&downloader, &net::Downloader::statusChanged, &logic,
+                        &UpdaterLogic::clDownLoader1StatusChanged);
+    QObject::connect(&downloader, &net::Downloader::statusChanged, &logic,
+                     &UpdaterLogic::clDownLoader1StatusChanged);
     logic.FormShow({url()});
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(presentAtBox);
@@ -239,7 +256,8 @@ TEST_F(UpdaterLogicTest, PlainHttpAddressIsRefusedWithAClearError) {
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(prompts.lines.size(), 1);
     EXPECT_EQ(prompts.lines.first(),
-              QStringLiteral("Error Downloading: Only https addresses can be downloaded; refused: ") + plain.toString());
+              QStringLiteral("Error Downloading: Only https addresses can be downloaded; refused: ") +
+                  plain.toString());
     EXPECT_TRUE(service->requests().isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_TRUE(opener.opened.isEmpty());
@@ -280,5 +298,56 @@ TEST_F(UpdaterLogicTest, StaleFoldersOfEarlierRunsGoAtStart) {
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
     EXPECT_TRUE(prompts.lines.isEmpty());
 }
+
+// The desktop that cannot open the installer: the user is told, the cause goes to the log, and the
+// updater still ends, leaving the installer where it was fetched.
+TEST_F(UpdaterLogicTest, AnInstallerTheDesktopCannotStartIsReportedAndTheUpdaterEnds) {
+    opener.failure = QStringLiteral("xdg-open: no program to open this kind of file");
+    logic.FormShow({url()});
+    ASSERT_TRUE(quit.wait(60000));
+    EXPECT_EQ(prompts.lines, QStringList{QStringLiteral("Error: Installer could not be started")});
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(opener.opened.first()));
+}
+
+// The real opener, with an xdg-open of the test's own in front of PATH, as a machine with and
+// without a program for the file's type has it.
+struct OpenerCase {
+    const char* name;
+    const char* script; // the body of xdg-open
+    bool opened;
+    const char* cause;
+};
+void PrintTo(const OpenerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DesktopOpener : public ::testing::TestWithParam<OpenerCase> {};
+
+TEST_P(DesktopOpener, ReportsWhetherTheDesktopTookTheFile) {
+    QTemporaryDir tools;
+    QFile script(tools.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray("#!/bin/sh\n") + GetParam().script + '\n');
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + savedPath);
+    updater::DesktopFileOpener opener;
+    QString cause;
+    const bool opened = opener.open(tools.filePath(QStringLiteral("install_selvor.exe")), &cause);
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(opened, GetParam().opened);
+    EXPECT_EQ(cause, QString::fromUtf8(GetParam().cause));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOpener,
+                         ::testing::Values(OpenerCase{"HandedOver", "exit 0", true, ""},
+                                           OpenerCase{"NoProgramForTheType",
+                                                      "echo 'no method available' >&2; exit 3", false,
+                                                      "xdg-open: no program to open this kind of file"},
+                                           OpenerCase{"TheProgramFailed", "exit 4", false,
+                                                      "xdg-open: the program that opens it failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

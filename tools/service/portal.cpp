@@ -33,7 +33,8 @@ QString jsString(const QString& text) {
 
 QString query(const QString& partner, const QString& uid) {
     return QStringLiteral("id_klien=%1&uid=%2")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(partner)), QString::fromLatin1(QUrl::toPercentEncoding(uid)));
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(partner)),
+             QString::fromLatin1(QUrl::toPercentEncoding(uid)));
 }
 
 const char* const kStyle = R"(
@@ -80,30 +81,42 @@ QString page(const QString& title, const QString& nav, const QString& content, c
                "<title>%1</title><style>%2</style><script>%3</script></head><body>\n"
                "<header><h1>Perpustakaan Digital TOLVA</h1><nav>%4</nav></header>\n<main>%5</main>\n"
                "<div id=\"mitra_intro\" role=\"dialog\"><div class=\"dialog\"><h2>Selamat Datang</h2>"
-               "<p>Perpustakaan digital TOLVA bekerja sama dengan Selvor eResource. Pilih buku dari katalog lalu "
-               "tekan <b>Baca</b>.</p><button id=\"mitra_intro_tutup\" onclick=\"$('#mitra_intro').modal('hide')\">"
+               "<p>Perpustakaan digital TOLVA bekerja sama dengan Selvor eResource. Pilih buku dari katalog "
+               "lalu "
+               "tekan <b>Baca</b>.</p><button id=\"mitra_intro_tutup\" "
+               "onclick=\"$('#mitra_intro').modal('hide')\">"
                "Tutup</button></div></div>\n"
                "<footer>Selvor eResource &middot; layanan perpustakaan digital</footer>\n"
-               "<script>window.addEventListener(\"load\", function () {%6\n  console.log(\"READY\");\n});</script>\n"
+               "<script>window.addEventListener(\"load\", function () {%6\n  "
+               "console.log(\"READY\");\n});</script>\n"
                "</body></html>\n")
         .arg(html(title), QString::fromLatin1(kStyle), QString::fromLatin1(kScript), nav, content, onLoad);
 }
 
-QString catalogueHtml(const Catalogue& catalogue) {
+// The catalogue; its read buttons only for a signed-in user, as the real portal offers a loan
+// only to a member.
+QString catalogueHtml(const Catalogue& catalogue, bool signedIn) {
     QString out = QStringLiteral("<h2>Katalog Buku</h2><div class=\"books\">");
     for (const Book& b : catalogue.books) {
-        out += QStringLiteral("<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
-                              "%6 halaman</p><button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button></div>")
+        const QString read =
+            signedIn ? QStringLiteral("<button id=\"baca-%1\" onclick=\"alert('BACA|%1')\">Baca</button>")
+                           .arg(b.id)
+                     : QString();
+        out += QStringLiteral(
+                   "<div class=\"book\"><div class=\"cover\">%1</div><h3>%2</h3><p>%3 &middot; %4, %5<br>"
+                   "%6 halaman</p>%7</div>")
                    .arg(b.id)
                    .arg(html(b.title), html(b.author), html(b.publisher), html(b.year))
-                   .arg(b.pageTotal);
+                   .arg(b.pageTotal)
+                   .arg(read);
     }
     return out + QStringLiteral("</div>");
 }
 
 QString commonNav() {
-    return QStringLiteral("<button class=\"light\" id=\"sapa\" onclick=\"alert('Selamat datang')\">Sapa</button>"
-                          "<button class=\"light\" id=\"rak-baca\" onclick=\"alert('COMMAND|READ')\">Rak Baca</button>");
+    return QStringLiteral(
+        "<button class=\"light\" id=\"sapa\" onclick=\"alert('Selamat datang')\">Sapa</button>"
+        "<button class=\"light\" id=\"rak-baca\" onclick=\"alert('COMMAND|READ')\">Rak Baca</button>");
 }
 
 QString loginForm(const QString& partner, const QString& uid, const QString& user, const QString& error) {
@@ -115,8 +128,8 @@ QString loginForm(const QString& partner, const QString& uid, const QString& use
                           "<input id=\"u\" name=\"u\" placeholder=\"Nama pengguna\" value=\"%4\">"
                           "<input id=\"p\" name=\"p\" type=\"password\" placeholder=\"Kata sandi\">"
                           "<button id=\"masuk\" type=\"submit\">Masuk</button></form></div>")
-        .arg(error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(html(error)), html(partner),
-             html(uid), html(user));
+        .arg(error.isEmpty() ? QString() : QStringLiteral("<p class=\"error\">%1</p>").arg(html(error)),
+             html(partner), html(uid), html(user));
 }
 
 } // namespace
@@ -124,8 +137,9 @@ QString loginForm(const QString& partner, const QString& uid, const QString& use
 QByteArray portalStartPage(const Catalogue& catalogue, const NameValues& items) {
     const QString partner = value(items, QStringLiteral("id_klien"));
     const QString uid = value(items, QStringLiteral("uid"));
-    const QString content = loginForm(partner, uid, QString(), QString()) + catalogueHtml(catalogue);
-    return page(QStringLiteral("Beranda - Perpustakaan Digital TOLVA"), commonNav(), content, QString()).toUtf8();
+    const QString content = loginForm(partner, uid, QString(), QString()) + catalogueHtml(catalogue, false);
+    return page(QStringLiteral("Beranda - Perpustakaan Digital TOLVA"), commonNav(), content, QString())
+        .toUtf8();
 }
 
 QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) {
@@ -138,10 +152,13 @@ QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) 
     const bool ok = account && account->password == password;
 
     // The reader takes the user as the portal reports it; the partner is the account's own.
-    const QStringList fields = {QStringLiteral("LOGIN-TRUE"), user, password,
+    const QStringList fields = {QStringLiteral("LOGIN-TRUE"),
+                                user,
+                                password,
                                 ok ? account->userId : QString(),
                                 ok ? account->partner : (partner.isEmpty() ? QStringLiteral("67") : partner),
-                                ok ? account->level : QString(), ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+                                ok ? account->level : QString(),
+                                ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
     const QString onLoad =
         raise ? QStringLiteral("\n  alert(%1);").arg(jsString(fields.join(QLatin1Char('|')))) : QString();
 
@@ -157,7 +174,7 @@ QByteArray portalLoginPage(const Catalogue& catalogue, const NameValues& items) 
     } else {
         content = loginForm(partner, uid, user, QStringLiteral("Nama pengguna atau kata sandi salah."));
     }
-    content += catalogueHtml(catalogue);
+    content += catalogueHtml(catalogue, ok);
     return page(ok ? QStringLiteral("Akun - Perpustakaan Digital TOLVA") : QStringLiteral("Gagal Masuk"), nav,
                 content, onLoad)
         .toUtf8();

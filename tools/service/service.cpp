@@ -220,9 +220,14 @@ HttpResponse Service::normal(const HttpRequest& request, const NameValues& field
         if (!book)
             return json({{QStringLiteral("code"), QStringLiteral("PC04404")},
                          {QStringLiteral("msg"), QStringLiteral("Buku tidak ditemukan")}});
+        // A loan needs a member: a request without one starts no reading.
+        const QString user = field(fields, QStringLiteral("iduser"));
+        if (user.isEmpty())
+            return json({{QStringLiteral("code"), QStringLiteral("PC04401")},
+                         {QStringLiteral("msg"), QStringLiteral("Silakan masuk terlebih dahulu")}});
         HttpResponse r;
         r.contentType = kJson;
-        r.body = recordText(*book, startReading(field(fields, QStringLiteral("iduser")), bookId));
+        r.body = recordText(*book, startReading(user, bookId));
         return r;
     }
     if (name == QStringLiteral("31_GET_AN.php"))

@@ -8,6 +8,7 @@
 #include "books/reader_toolbar.h"
 #include "platform/logging.h"
 #include "platform/prompts.h"
+#include "store/database.h"
 #include "store/user_store.h"
 #include "view/pdf_view.h"
 
@@ -148,17 +149,12 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
                                                      QStringLiteral("Confirm"), PromptButtons::YesNo);
         // The question runs the event loop: the tab may have closed meanwhile.
         if (answer == PromptAnswer::Yes && v) {
-            const QRect clip = v->GetPageRect();
-            const QRect frame = dragged.outline();
-            v->setTransientOverlay([clip, frame](QPainter& p) {
-                p.setClipRect(clip);
-                p.setBrush(Qt::NoBrush);
-                p.setPen(QPen(QColor(255, 0, 0), 2));
-                p.drawRect(frame);
-            });
             dragRect_ = dragged;
-            dragPageRect_ = AnnRect::fromQRect(clip);
+            dragPageRect_ = AnnRect::fromQRect(v->GetPageRect());
             SimpanAnnotasiPersegi(bookId, v->pageIndex(), 0, dragPageRect_, dragRect_);
+            // The page is painted again from what is stored: a frame drawn only over the last
+            // picture would vanish under the next band or overlay.
+            v->repaintNow();
         }
         // Each switch-on serves one drag, whatever the answer.
         if (tab && area_.activeTab() == tab && OpenBook::isOn(tab->book().SquareFlag))
@@ -209,16 +205,21 @@ void AnnotationController::btnHapusAnotasiClick() {
     view::PdfView* v = area_.CurrentView();
     if (!v)
         v = area_.GetActivePdfView();
-    QString failure;
+    QString cause;
+    QString shown;
     try {
         annot::deletePageAnnotations(db_, user_.UserId, book->BookId, v->pageIndex());
+    } catch (const DbError& e) {
+        cause = QString::fromUtf8(e.what());
+        shown = e.reason();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        cause = shown = QString::fromUtf8(e.what());
     }
     v->repaintNow();
-    if (!failure.isEmpty()) {
-        // The user gets the program's general error text; SQLite's own words go to the log.
-        qCWarning(lcAnnotations) << "deleting a page's annotations failed:" << failure;
-        prompts_.message(QStringLiteral("Terjadi Kesalahan Program"));
+    if (!cause.isEmpty()) {
+        // The user is told the failure's own message, as a delete has always reported it; the
+        // statement that failed goes only to the log.
+        qCWarning(lcAnnotations) << "deleting a page's annotations failed:" << cause;
+        prompts_.message(shown);
     }
 }

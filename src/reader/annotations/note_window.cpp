@@ -11,6 +11,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,19 +141,6 @@ void NoteWindow::Button1Click() {
     const int h = fm.height();
     const AnnRect box{NoteRect.left, NoteRect.top, NoteRect.left + w + 2, NoteRect.top + h + 2};
 
-    if (view) {
-        const annot::CanvasFont canvas = NoteCanvasFont;
-        const int ascent = fm.ascent();
-        view->setTransientOverlay([box, canvas, line, ascent](QPainter& p) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(QColor(0, 0, 255), 1));
-            p.drawRect(box.outline());
-            p.setFont(canvas.font);
-            p.setPen(canvas.color);
-            p.drawText(QPoint(box.left, box.top + ascent), line);
-        });
-    }
-
     NoteFontName = editorFont_.name;
     NoteFontSize = editorFont_.size();
     NoteFontColor = annot::ColorToString(editorFont_.color);
@@ -165,6 +153,10 @@ void NoteWindow::Button1Click() {
     SimpanText(NoteBookId, pageNow, 1, pageRect, box, text);
     editor_->clear();
     hide();
+    // The page shows the stored note (and every other row of it) from now on, as each later
+    // paint will.
+    if (NoteView)
+        NoteView->repaintNow();
 }
 
 void NoteWindow::SimpanText(const QString& idBukuDipakai, int pageIndex, int ann_type, AnnRect page_rect,
@@ -206,6 +198,15 @@ void NoteWindow::showEvent(QShowEvent* event) {
     // The first typed letters belong in the note, without a click into the editor first.
     activateWindow();
     editor_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void NoteWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape drops the note as Batal does.
+    if (event->key() == Qt::Key_Escape) {
+        Button2Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NoteWindow::mousePressEvent(QMouseEvent* event) {

@@ -69,6 +69,7 @@ public:
 protected:
     // The user types the note right after the drag that opened the window.
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Pressing any bare part of the window, the title strip included, moves the window.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

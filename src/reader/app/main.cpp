@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
         net::TerminationSignals termination;
         FormSplash splash;
         splash.showNow();
+        // A box start-up raises (an update offer, a saved user's sign-in) shows above the splash.
+        prompts.keepAbove(&splash);
         // The main window makes the download window with its book side.
         FormMain formMain(prompts, passwords, starter, &splash);
         NoteWindow notes;

@@ -178,6 +178,8 @@ BookTab* ReaderArea::prosesJQVFile(const PendingBook& book, const QString& fname
         v->setZoomPercentage(100);
         v->setAllowUserTextSelection(false);
         bindView(v);
+        // The keys of paging (PageDown, the arrows) work without a click on the page first.
+        v->setFocus(Qt::OtherFocusReason);
         toolBar_->showZoom(2);
         reading_.markReading();
         toolBar_->showSwitches(&tab->book());

@@ -1,5 +1,7 @@
 #include "platform/qt_prompts.h"
 
+#include "boxes/caption_fit.h"
+
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
@@ -19,11 +21,13 @@ struct QtPrompts::Box {
 
 namespace {
 
-QMessageBox* makeBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
-                     QMessageBox::StandardButtons buttons) {
+QMessageBox* makeBox(const QtPrompts::Box& b, const QWidget* above) {
     // Owner-less, as the reader's boxes have always been: they stand on their own on the desktop.
-    auto* mb = new QMessageBox(icon, caption, text, buttons);
+    auto* mb = new QMessageBox(b.icon, b.caption, b.text, b.buttons);
     mb->setTextFormat(Qt::PlainText);
+    boxes::fitCaption(*mb);
+    if (above && above->isVisible())
+        mb->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return mb;
 }
 
@@ -40,6 +44,7 @@ struct WorkerAsk {
 struct QtPrompts::State {
     std::atomic<bool> closed{false};
     QList<std::shared_ptr<WorkerAsk>> open; // GUI thread only: the worker boxes on screen
+    QPointer<QWidget> above;                // GUI thread only: the window boxes stand above
 
     void answer(const std::shared_ptr<WorkerAsk>& pending, int button) {
         if (pending->done)
@@ -61,7 +66,7 @@ void showForWorker(const std::shared_ptr<QtPrompts::State>& state, const std::sh
         state->answer(pending, QMessageBox::NoButton);
         return;
     }
-    QMessageBox* mb = makeBox(b.icon, b.text, b.caption, b.buttons);
+    QMessageBox* mb = makeBox(b, state->above);
     mb->setAttribute(Qt::WA_DeleteOnClose);
     mb->setWindowModality(Qt::NonModal);
     pending->box = mb;
@@ -83,7 +88,7 @@ int QtPrompts::ask(const Box& b) {
     if (state_->closed)
         return QMessageBox::NoButton;
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        std::unique_ptr<QMessageBox> mb(makeBox(b.icon, b.text, b.caption, b.buttons));
+        std::unique_ptr<QMessageBox> mb(makeBox(b, state_->above));
         return mb->exec();
     }
     auto pending = std::make_shared<WorkerAsk>();
@@ -92,6 +97,10 @@ int QtPrompts::ask(const Box& b) {
         Qt::QueuedConnection);
     pending->answered.acquire();
     return pending->button;
+}
+
+void QtPrompts::keepAbove(QWidget* window) {
+    state_->above = window;
 }
 
 void QtPrompts::closeDown() {

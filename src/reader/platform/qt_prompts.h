@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class QWidget;
+
 // Message boxes on the GUI thread. A box asked for on the GUI thread is modal and returns the
 // answer, as always. A box a worker asks for blocks only that worker: it shows without modality,
 // the main window stays usable meanwhile, and the worker waits until the user answers.
@@ -17,6 +19,10 @@ public:
     void message(const QString& text) override;
     void warn(const QString& text) override;
     PromptAnswer confirm(const QString& text, const QString& caption, PromptButtons buttons) override;
+
+    // While `window` shows (the splash during start-up), every box stands above it: a window
+    // manager keeps the splash above the other windows, and a box under it would be unseen.
+    void keepAbove(QWidget* window);
 
     // Once the windows are gone (called on the GUI thread): a box a worker asks for, or still
     // waits on, is answered at once without being shown or is closed (OK, Cancel or No), so a task

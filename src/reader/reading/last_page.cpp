@@ -63,7 +63,10 @@ int pageFromAnswer(const QString& answer) {
 }
 
 int fetchLastPage(Prompts& prompts, const QString& userId, const QString& idkonten) {
-    return pageFromAnswer(PostRequest(fetchRequest(userId, idkonten), QString(), prompts));
+    const net::HttpRequest request = fetchRequest(userId, idkonten);
+    // The trace a developer follows to see that an opened book asked for its last page.
+    qCDebug(lcReading) << "HTTP REQ CREATED";
+    return pageFromAnswer(PostRequest(request, QString(), prompts));
 }
 
 } // namespace lastpage

@@ -3,12 +3,14 @@
 #include "annotations/colour_text.h"
 #include "platform/logging.h"
 #include "platform/prompts.h"
+#include "search/hit_excerpt.h"
 #include "search/page_store.h"
 #include "store/database.h"
 #include "view/pdf_view.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -52,9 +54,10 @@ class HitsModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setHits(std::vector<pageindex::SearchHit> hits) {
+    void setHits(std::vector<pageindex::SearchHit> hits, const QString& searched = {}) {
         beginResetModel();
         hits_ = std::move(hits);
+        searched_ = searched;
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -68,9 +71,11 @@ public:
         const pageindex::SearchHit& hit = hits_[static_cast<size_t>(index.row())];
         if (index.column() == 0)
             return QString::number(hit.page);
-        // A cell shows a line's worth of its page; laying out the whole page for every row
-        // shown would make each paint of a long list slow.
-        return role == kWholeTextRole ? hit.text : hit.text.left(kShownCharacters);
+        // A cell shows a line's worth of its page around the word found (the start of a page is
+        // often only its running header); laying out the whole page for every row shown would
+        // make each paint of a long list slow.
+        return role == kWholeTextRole ? hit.text
+                                      : pageindex::hitExcerpt(hit.text, searched_, kShownCharacters);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
@@ -83,6 +88,7 @@ public:
 
 private:
     std::vector<pageindex::SearchHit> hits_;
+    QString searched_;
 };
 
 } // namespace
@@ -188,6 +194,10 @@ void FormSearch::searchFromMain(const QString& bookId, const QString& text, view
     executeSearch();
     if (!isVisible())
         show();
+    // A click on the page since the last search put the main window in front: each search brings
+    // its list back on top, with the keyboard.
+    raise();
+    activateWindow();
 }
 
 void FormSearch::executeSearch() {
@@ -203,7 +213,7 @@ void FormSearch::executeSearch() {
                 prompts_->show(QStringLiteral("Tidak Ditemukan"), QStringLiteral("Hasil Pencarian"));
             return;
         }
-        model->setHits(std::move(hits));
+        model->setHits(std::move(hits), text);
         // After its tab has closed the book can still be searched, but there is nothing to mark.
         if (searchView_)
             searchView_->HightlightText(text, false, true);
@@ -227,6 +237,15 @@ void FormSearch::sGridDblClickCell(int row, int column) {
 
 void FormSearch::btnCloseClick() {
     hide();
+}
+
+void FormSearch::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves the window as its close button does.
+    if (event->key() == Qt::Key_Escape) {
+        btnCloseClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormSearch::showEvent(QShowEvent* event) {

@@ -13,9 +13,12 @@
 
 namespace {
 
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+}
+
 QString errorText(sqlite3* db, const QString& context) {
-    return QStringLiteral("%1: %2").arg(context, db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                                    : QStringLiteral("no connection"));
+    return QStringLiteral("%1: %2").arg(context, sqliteMessage(db));
 }
 
 // The database holds the user's annotations and bookmarks, so only its owner may read it, like the
@@ -121,7 +124,8 @@ Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_)) {}
 
 void Statement::fail(const char* what) const {
-    throw DbError(errorText(db_, QStringLiteral("%1 [%2]").arg(QString::fromLatin1(what), sql_)));
+    throw DbError(errorText(db_, QStringLiteral("%1 [%2]").arg(QString::fromLatin1(what), sql_)),
+                  sqliteMessage(db_));
 }
 
 int Statement::parameter(int index) const {

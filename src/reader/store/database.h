@@ -7,10 +7,17 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Raised by every failing database call; what() carries SQLite's own message.
+// Raised by every failing database call; what() carries SQLite's own message with the statement
+// that failed, reason() SQLite's message alone (the words a user may be shown).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), reason_(message) {}
+    DbError(const QString& message, const QString& reason)
+        : std::runtime_error(message.toStdString()), reason_(reason) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 class Statement;

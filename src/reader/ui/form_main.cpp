@@ -25,10 +25,12 @@
 #include "store/user_store.h"
 #include "view/pdf_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +65,14 @@ FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& s
 
     buildReaderArea();
     buildPortalArea();
+    // Escape leaves full screen, whichever part of the window has the keyboard; it is free for
+    // the window's own parts the rest of the time.
+    leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QShortcut::activated, this, [this] {
+        if (FullScreenOn)
+            btnFullScreenClick();
+    });
     FormCreate();
 }
 
@@ -130,8 +140,9 @@ void FormMain::setBookReader(BookReader& books) {
 void FormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Leaving full screen shows the window again; the portal is loaded once, at the first show.
-    // The splash stays above the window while its pause runs, also without a window manager.
-    if (splash_ && splash_->isVisible())
+    // The splash stays above the window while its pause runs, also without a window manager
+    // (which would keep it there by itself), but never above a box start-up shows.
+    if (splash_ && splash_->isVisible() && !QApplication::activeModalWidget())
         splash_->raise();
     if (!shown_) {
         shown_ = true;
@@ -190,6 +201,7 @@ void FormMain::btnFullScreenClick() {
 }
 
 void FormMain::FullScreen() {
+    leaveFullScreen_->setEnabled(!(windowFlags() & Qt::FramelessWindowHint));
     if (!(windowFlags() & Qt::FramelessWindowHint)) {
         SavedWindowState = windowState();
         SavedBounds = geometry();
@@ -263,6 +275,8 @@ void FormMain::FormCreate() {
 }
 
 void FormMain::finishStartup() {
+    // Logged before the splash goes, so that whatever showed until this line had the splash on top.
+    qCInfo(lcApp) << "closing the splash";
     if (splash_)
         splash_->close();
     splashDone_ = true;

@@ -19,6 +19,7 @@ class FormDownload;
 class LoadingStrip;
 class PortalBridge;
 class PortalView;
+class QShortcut;
 class QStackedWidget;
 class BookInfoCopy;
 class FormSearch;
@@ -139,6 +140,7 @@ private:
     ReaderArea* readerArea_ = nullptr;
     ReadingReport* readingReport_ = nullptr;
     BookInfoCopy* bookInfoCopy_ = nullptr;
+    QShortcut* leaveFullScreen_ = nullptr; // Escape, while the window is in full screen
     bool terminateRequested_ = false;
     bool startupFailed_ = false;
     bool shown_ = false;

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QResizeEvent>
 
-FormSplash::FormSplash(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::SplashScreen) {
+// Above the other windows: the main window is shown, and paints its portal, under the splash,
+// which a window manager would otherwise put below the newer window at once.
+FormSplash::FormSplash(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::SplashScreen | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FormSplash"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);
