@@ -10,7 +10,9 @@
 //
 // The default books are Debian's c++-annotations-pdf (/usr/share/doc/c++-annotations/cplusplus.pdf,
 // 1,151 pages, the book the build was tuned on) and R's reference manual from r-doc-pdf
-// (/usr/share/R/doc/manual/fullrefman.pdf, 2,415 pages).
+// (/usr/share/R/doc/manual/fullrefman.pdf, 2,415 pages), and the 10,000-page book bench/setup
+// makes from it. Each build runs on the first 1, 2, 4, ... cores (taskset) with the thread count
+// the reader picks there.
 #include "platform/prompts.h"
 #include "search/form_search.h"
 #include "search/index_build.h"
@@ -19,6 +21,7 @@
 #include "store/schema.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +46,8 @@ extern char** environ;
 namespace {
 
 const char* const kDefaultBooks[] = {"/usr/share/doc/c++-annotations/cplusplus.pdf",
-                                     "/usr/share/R/doc/manual/fullrefman.pdf"};
+                                     "/usr/share/R/doc/manual/fullrefman.pdf",
+                                     "~/.cache/miravesta-bench/long-10000.pdf"};
 
 class SilentPrompts : public Prompts {
 public:
@@ -145,9 +149,13 @@ Measure runMeasured(const std::vector<std::string>& argv) {
 
 struct BuildRun {
     double seconds = 0;
-    double cpu = 0;     // the build's process and its helper processes, the GUI stand-in's writes included
-    double peakMiB = 0; // the build's process at its highest, and its largest helper process beside it
-    double baseMiB = 0; // the build's process before the build began
+    double cpu = 0;       // the build's process and its helper processes, the GUI stand-in's writes included
+    double peakMiB = 0;   // the build's process at its highest, and its largest helper process beside it
+    double baseMiB = 0;   // the build's process before the build began
+    double helperMiB = 0; // the largest helper process at its highest
+    // What the build itself adds to a reader that is already running: the helper's peak and how
+    // far the build's process grew above what it held before.
+    double ownMiB() const { return peakMiB - baseMiB; }
     int pages = 0;
     int progressReports = 0;
     double longestLockWaitMs = 0;
@@ -196,24 +204,27 @@ int buildChild(const QString& book, const QString& dbFile, int threads) {
     gui.join();
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    run.peakMiB = peakRssMiB() + static_cast<double>(children.ru_maxrss) / 1024.0;
+    run.helperMiB = static_cast<double>(children.ru_maxrss) / 1024.0;
+    run.peakMiB = peakRssMiB() + run.helperMiB;
     if (r.status != pageindex::BuildResult::Status::Complete) {
         std::fprintf(stderr, "build failed: %s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("%.6f %.6f %.1f %.1f %d %d %.2f\n", run.seconds, run.cpu, run.peakMiB, run.baseMiB,
-                r.pageCount, run.progressReports, longestWait);
+    std::printf("%.6f %.6f %.1f %.1f %d %d %.2f %.1f\n", run.seconds, run.cpu, run.peakMiB, run.baseMiB,
+                r.pageCount, run.progressReports, longestWait, run.helperMiB);
     return 0;
 }
 
-BuildRun timeBuild(const QString& self, const QString& book, const QString& dbFile, int threads) {
-    const Measure m = runMeasured({self.toStdString(), "--build-child", book.toStdString(),
-                                   dbFile.toStdString(), std::to_string(threads)});
+// A build on the first `cores` cores of the machine only (taskset), with the thread count the
+// reader chooses there.
+BuildRun timeBuild(const QString& self, const QString& book, const QString& dbFile, int cores) {
+    const Measure m = runMeasured({"taskset", "-c", "0-" + std::to_string(cores - 1), self.toStdString(),
+                                   "--build-child", book.toStdString(), dbFile.toStdString(), "0"});
     BuildRun run;
     if (!m.ok)
         return run;
     const QList<QByteArray> f = m.output.trimmed().split(' ');
-    if (f.size() < 7)
+    if (f.size() < 8)
         return run;
     run.seconds = f[0].toDouble();
     run.cpu = f[1].toDouble();
@@ -222,6 +233,7 @@ BuildRun timeBuild(const QString& self, const QString& book, const QString& dbFi
     run.pages = f[4].toInt();
     run.progressReports = f[5].toInt();
     run.longestLockWaitMs = f[6].toDouble();
+    run.helperMiB = f[7].toDouble();
     run.ok = true;
     return run;
 }
@@ -253,34 +265,36 @@ int benchBook(const QString& self, const QString& book, const QString& word, con
     std::printf("pdftotext:                 %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB\n", pdftotext.wall,
                 pdftotext.cpu, pdftotext.peakMiB);
 
-    std::vector<int> threadCounts;
+    std::vector<int> coreCounts;
     for (int n = 1; n < cores; n *= 2)
-        threadCounts.push_back(n);
-    threadCounts.push_back(cores);
+        coreCounts.push_back(n);
+    coreCounts.push_back(cores);
     BuildRun two, full;
-    for (int n : threadCounts) {
+    for (int n : coreCounts) {
         const BuildRun r = timeBuild(self, book, dbFile, n);
         if (!r.ok) {
-            std::fprintf(stderr, "the build on %d thread(s) failed\n", n);
+            std::fprintf(stderr, "the build on %d core(s) failed\n", n);
             return 1;
         }
         std::printf(
-            "index build, %2d thread(s): %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB (%.1f before the build)"
-            "  = wall %.2f  CPU %.2f  RSS %.2f x pdftotext  (%d pages, %d progress reports, longest GUI wait "
-            "for the write lock %.1f ms)\n",
-            n, r.seconds, r.cpu, r.peakMiB, r.baseMiB, r.seconds / pdftotext.wall, r.cpu / pdftotext.cpu,
-            r.peakMiB / pdftotext.peakMiB, r.pages, r.progressReports, r.longestLockWaitMs);
+            "index build, %2d core(s): %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB (%.1f before the build; "
+            "the build's own %.1f, of it the helper %.1f)  = wall %.2f  CPU %.2f  RSS %.2f (own %.2f) x "
+            "pdftotext  (%d pages, %d progress reports, longest GUI wait for the write lock %.1f ms)\n",
+            n, r.seconds, r.cpu, r.peakMiB, r.baseMiB, r.ownMiB(), r.helperMiB, r.seconds / pdftotext.wall,
+            r.cpu / pdftotext.cpu, r.peakMiB / pdftotext.peakMiB, r.ownMiB() / pdftotext.peakMiB, r.pages,
+            r.progressReports, r.longestLockWaitMs);
         if (n == 2)
             two = r;
         full = r;
     }
     const double wall8 = full.seconds / pdftotext.wall, wall2 = two.seconds / pdftotext.wall;
     const double cpu = full.cpu / pdftotext.cpu, rss = full.peakMiB / pdftotext.peakMiB;
+    const double ownRss = full.ownMiB() / pdftotext.peakMiB;
     std::printf(
-        "RESULT %s: wall %.2f x pdftotext on %d threads (goal <= 0.20: %s), %.2f on 2 (goal <= 0.45: %s); "
-        "CPU %.2f x (goal <= 1.2: %s); peak RSS %.2f x (goal <= 1.5: %s)\n",
+        "RESULT %s: wall %.2f x pdftotext on %d cores (goal <= 0.20: %s), %.2f on 2 (goal <= 0.45: %s); "
+        "CPU %.2f x (goal <= 1.2: %s); peak RSS %.2f x, the build's own %.2f x (goal <= 1.5: %s)\n",
         qPrintable(QFileInfo(book).fileName()), wall8, cores, verdict(wall8 <= 0.20), wall2,
-        verdict(wall2 <= 0.45), cpu, verdict(cpu <= 1.2), rss, verdict(rss <= 1.5));
+        verdict(wall2 <= 0.45), cpu, verdict(cpu <= 1.2), rss, ownRss, verdict(ownRss <= 1.5));
 
     // The search: statement alone, and to the filled hit list of the real window.
     Database db = Database::open(dbFile);
@@ -324,7 +338,7 @@ int main(int argc, char** argv) {
     QStringList books = args.mid(1);
     if (books.isEmpty())
         for (const char* b : kDefaultBooks)
-            books << QString::fromLatin1(b);
+            books << QString::fromLatin1(b).replace(QStringLiteral("~"), QDir::homePath());
     QTemporaryDir dir;
     int rc = 0;
     for (const QString& book : books) {

@@ -49,3 +49,31 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 } // namespace
+
+namespace {
+
+class StoredLayoutText : public ::testing::TestWithParam<TextCase> {};
+
+// The one-pass form must give what the index always stored: the lines joined by CR LF, then each
+// pair made a blank in the normalised text.
+TEST_P(StoredLayoutText, StoresWhatJoiningByCrLfAndStoringStored) {
+    const QString layout = QString::fromUtf8(GetParam().in);
+    const QString stored = pageindex::storedLayoutText(layout);
+    EXPECT_EQ(stored, pageindex::storedPageText(pageindex::linesWithCrLf(layout)));
+    EXPECT_EQ(stored, QString::fromUtf8(GetParam().out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredLayoutText,
+    ::testing::Values(TextCase{"EmptyPage", "\f", ""}, TextCase{"NoFormFeed", "satu\ndua\n", "satu dua"},
+                      TextCase{"Blocks", "judul\n\nisi\n\n\f", "judul  isi"},
+                      TextCase{"CrBeforeTheBreak", "satu\r\ndua\n\f", "satu\r dua"},
+                      TextCase{"LoneCr", "satu\rdua\n\f", "satu\rdua"},
+                      TextCase{"FormFeedInside", "satu\fdua\n\f", "satu\fdua"},
+                      TextCase{"Ligature", "\xef\xac\x81le\n\f", "file"},
+                      TextCase{"MarkAfterABreak", "cafe\n\xcc\x81\n\f", "cafe \xcc\x81"},
+                      TextCase{"MarkBeforeABreak", "cafe\xcc\x81\nlagi\n\f", "caf\xc3\xa9 lagi"},
+                      TextCase{"NoBreakSpaceAtTheEnd", "harga\xc2\xa0\n\f", "harga "}),
+    caseName);
+
+} // namespace

@@ -1,7 +1,6 @@
 #include "search/page_extraction.h"
 
 #include "search/page_extractor.h"
-#include "search/page_text.h"
 
 #include <QThread>
 
@@ -110,7 +109,7 @@ private:
 void extractPages(PageExtractor& extractor, PageQueue& queue) {
     try {
         while (const int n = queue.claim())
-            queue.put(n, storedPageText(extractor.pageText(n)));
+            queue.put(n, extractor.storedText(n));
     } catch (const std::exception& e) {
         queue.fail(QString::fromStdString(e.what()));
     }
@@ -120,13 +119,19 @@ void extractPages(PageExtractor& extractor, PageQueue& queue) {
 
 void extractBook(const QString& path, int threads, const std::function<void(int pageCount)>& started,
                  const std::function<void(int page, const QString& text)>& pageDone) {
-    auto first = std::make_unique<PageExtractor>(path);
+    const BookBytes bytes(path);
+    auto first = std::make_unique<PageExtractor>(bytes);
     const int pageCount = first->pageCount();
     if (started)
         started(pageCount);
     if (pageCount == 0)
         return;
-    threads = std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 1, pageCount);
+    // Every thread's document walks the page tree up to the pages it reads and keeps what it
+    // walked (on a 2,415-page book 0.3 s and 9 MiB a thread), so threads beyond the cores the
+    // process may run on only cost, and beyond kMaxThreads they buy little while on a long book
+    // they would take the helper past its address-space limit.
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, kMaxThreads);
+    threads = std::clamp(threads > 0 ? std::min(threads, cores) : cores, 1, pageCount);
     // Enough pages ahead for every thread to stay busy while the pages before are handed over.
     PageQueue queue(pageCount, 800 + threads * 4);
     std::vector<std::jthread> workers;
@@ -135,7 +140,7 @@ void extractBook(const QString& path, int threads, const std::function<void(int 
     for (int i = 1; i < threads; ++i)
         workers.emplace_back([&] {
             try {
-                PageExtractor extractor(path);
+                PageExtractor extractor(bytes);
                 extractPages(extractor, queue);
             } catch (const std::exception& e) {
                 queue.fail(QString::fromStdString(e.what()));

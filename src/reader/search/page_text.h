@@ -13,4 +13,8 @@ QString linesWithCrLf(const QString& layoutText);
 // becomes one blank; a CR or an LF that is not part of such a pair stays as it is.
 QString storedPageText(const QString& pageText);
 
+// storedPageText(linesWithCrLf(layoutText)) in one pass, without the CR LF text in between: the
+// trailing line breaks and form feeds go, every other LF becomes one blank.
+QString storedLayoutText(QStringView layoutText);
+
 } // namespace pageindex
