@@ -181,10 +181,9 @@ void PageClearance::clearBatch(const QString& path, quint64 generation, const QL
             crashedOnce_.insert(page);
             if (failed)
                 states_.insert(page, State::Failed);
-            qCWarning(lcView).nospace() << "page " << page + 1 << " of " << path
-                                        << (overran ? " took longer than the page view's time limit"
-                                                    : " stopped its clearance child, ")
-                                        << (overran ? QString() : exit.describe())
+            const QString what = overran ? QStringLiteral("took longer than the page view's time limit")
+                                         : QStringLiteral("stopped its clearance child, ") + exit.describe();
+            qCWarning(lcView).noquote() << "page" << page + 1 << "of" << path << what
                                         << (failed ? "; it is shown as unrenderable" : "; trying once more");
         }
     }
