@@ -3,9 +3,34 @@
 #include "platform/bounded_child.h"
 #include "platform/logging.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 
 namespace view {
+
+namespace {
+
+// The CPU time a process has used so far (0 when it cannot be read), from /proc/PID/stat.
+std::chrono::milliseconds cpuTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.read(1024);
+    // The fields after the command (which may hold spaces) in its parentheses; utime and stime
+    // are the 14th and 15th of the whole line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return {};
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds((fields[11].toLongLong() + fields[12].toLongLong()) * 1000 /
+                                     std::max(1L, ticks));
+}
+
+} // namespace
 
 PageClearance::PageClearance(std::function<void()> changed) : changed_(std::move(changed)) {}
 
@@ -153,7 +178,13 @@ void PageClearance::clearBatch(const QString& path, quint64 generation, const QL
     int done = 0;
     if (read == BoundedChild::Read::Done && line.startsWith("open ")) {
         for (; done < pages.size(); ++done) {
-            read = child->readLine(line, 64, Clock::now() + kPageBudget);
+            // A page fails on the CPU time it takes, so that a busy machine does not fail good pages.
+            const auto started = Clock::now();
+            const auto cpuBefore = cpuTime(child->pid());
+            do
+                read = child->readLine(line, 64, Clock::now() + kPageBudget);
+            while (read == BoundedChild::Read::TimedOut && cpuTime(child->pid()) - cpuBefore < kPageBudget &&
+                   Clock::now() - started < kPageWallLimit);
             if (read != BoundedChild::Read::Done || line != "ok " + QByteArray::number(pages[done]))
                 break;
             {

@@ -17,9 +17,10 @@ namespace view {
 
 // Which pages of a book the PDF libraries render and read in bounded time, found out in a child
 // process (the helper program's `clear` mode) with limits on its memory and CPU, killed when a page
-// takes longer than kPageBudget. A page that loops, blows up or crashes the libraries there is
-// marked unrenderable, and the page view never asks its own libraries for a page not cleared, so
-// no page can hold the window, the thread rendering ahead or the closing of the view.
+// takes more than kPageBudget of CPU time (or kPageWallLimit on a machine too busy to give it that). A page
+// that loops, blows up or crashes the libraries there is marked unrenderable, and the page view never asks
+// its own libraries for a page not cleared, so no page can hold the window, the thread rendering ahead or the
+// closing of the view.
 //
 // Cleared pages stay cleared for the document; the child runs only while wanted pages are not
 // known yet. Any thread; `changed` is called on the clearance thread after a page becomes known.
@@ -27,6 +28,7 @@ class PageClearance {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPageBudget{1000};
+    static constexpr std::chrono::milliseconds kPageWallLimit{10000};
     // The child's start and the opening of the book: the book check allows the same.
     static constexpr std::chrono::milliseconds kOpenBudget{5000};
 
