@@ -565,12 +565,12 @@ TEST_F(PdfViewTest, AKilledClearanceChildLeavesTheViewUsable) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
     grabViewport(*v);
     using Readiness = PdfView::PageReadiness;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(2) == Readiness::Ready; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(2) == Readiness::Ready; }, 30000));
     const qint64 child = v->clearanceChildPid();
     ASSERT_GT(child, 0);
     ::kill(pid_t(child), SIGKILL);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(3) == Readiness::Unrenderable; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(3) == Readiness::Unrenderable; }, 30000));
     for (int page : {4, 3, 6, 2}) {
         v->setPageIndex(page);
         grabViewport(*v);

@@ -212,10 +212,11 @@ void PageClearance::clearBatch(const QString& path, quint64 generation, const QL
             crashedOnce_.insert(page);
             if (failed)
                 states_.insert(page, State::Failed);
-            const QString what = overran ? QStringLiteral("took longer than the page view's time limit")
+            const QString what = overran ? QStringLiteral("took more than the page view's time limit")
                                          : QStringLiteral("stopped its clearance child, ") + exit.describe();
-            qCWarning(lcView).noquote() << "page" << page + 1 << "of" << path << what
-                                        << (failed ? "; it is shown as unrenderable" : "; trying once more");
+            qCWarning(lcView).noquote() << "page" << page + 1 << "of" << path
+                                        << what + (failed ? QStringLiteral("; it is shown as unrenderable")
+                                                          : QStringLiteral("; trying once more"));
         }
     }
     {
