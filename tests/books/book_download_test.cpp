@@ -16,7 +16,9 @@
 #include "support/temp_home.h"
 #include "ui/form_main.h"
 #include "view/pdf_view.h"
+#include "widgets/image_button.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -394,6 +396,61 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"NestedFormsOfTenMillionWords",
                                   [](const QString& p) { return testsupport::writeNestedFormsPdf(p); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pixels of the page in sight drawn in a colour `wanted` accepts.
+int pixelsOnPage(view::PdfView& v, const std::function<bool(QColor)>& wanted) {
+    QCoreApplication::processEvents();
+    const QImage shot = v.viewport()->grab().toImage();
+    const QRect page = v.GetPageRect().intersected(shot.rect());
+    int n = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y)
+        for (int x = page.left(); x <= page.right(); ++x)
+            n += wanted(shot.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+// A book that passes the check but has a page further in that makes the PDF library run for
+// minutes: paging to it shows a message in its place while the window answers, the pages around it
+// render, the reader's memory stays small, and closing the tab and the reader are not held up.
+TEST_F(BookDownload, AHostilePageDeeperInShowsAMessageWhileTheWindowAnswers) {
+    QTemporaryDir dir;
+    QFile book(testsupport::writeNestedFormsPdf(dir.filePath(QStringLiteral("hostile.pdf")), 3, 3));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(service->script(endpoints::kBookFolder + QStringLiteral("buku-1001.pdf"),
+                                {{"bodyBase64", QString::fromLatin1(book.readAll().toBase64())},
+                                 {"contentType", "application/pdf"}}));
+    read(QStringLiteral("1001"));
+    ASSERT_EQ(area->OpenBookCount(), 1) << prompts.lines().join(u'\n').toStdString();
+    view::PdfView* v = area->GetActivePdfView();
+    ASSERT_EQ(v->pageCount(), 7);
+    using Readiness = view::PdfView::PageReadiness;
+
+    v->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(v, Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(v->pageIndex(), 3);
+    EXPECT_NE(v->pageReadiness(3), Readiness::Ready);
+    auto* box = child<QLineEdit>(area, QStringLiteral("ePencarianKata"));
+    QTest::keyClicks(box, QStringLiteral("masih hidup"));
+    EXPECT_EQ(box->text(), QStringLiteral("masih hidup"));
+
+    ASSERT_TRUE(waitFor([&] { return v->pageReadiness(3) == Readiness::Unrenderable; }));
+    EXPECT_FALSE(v->hasPageImage(3));
+    const auto red = [](QColor c) { return c.red() > 120 && c.green() < 80 && c.blue() < 80; };
+    const auto ink = [](QColor c) { return c.lightness() < 100; };
+    EXPECT_GT(pixelsOnPage(*v, red), 50) << "no message in the page's place";
+    for (int page : {4, 6, 2}) {
+        v->setPageIndex(page);
+        EXPECT_GT(pixelsOnPage(*v, ink), 20) << "page " << page + 1 << " shows no text";
+        EXPECT_EQ(v->pageReadiness(page), Readiness::Ready) << page;
+    }
+    EXPECT_LT(peakMemoryKiB(), 1536 * 1024);
+
+    v->setPageIndex(3);
+    QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnCloseBook")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return area->OpenBookCount() == 0; }));
+}
 
 // A book whose file is present opens while another downloads; the download then opens its own book.
 // A kept copy that no longer opens (a disk fault, a copy an older version kept after a cut

@@ -81,17 +81,18 @@ QString writeSelfListingPageTree(const QString& path) {
                               stream({}, "0 0 1 rg 10 10 50 50 re f")});
 }
 
-QString writeNestedFormsPdf(const QString& path, int plainPages) {
+QString writeNestedFormsPdf(const QString& path, int plainPages, int plainAfter) {
     constexpr int kLevels = 8;
+    const int pages = plainPages + 1 + plainAfter;
     // Objects: 1 catalog, 2 page tree, 3 font, 4 to 11 the levels, then a page and its content
-    // for each page, the hostile one last.
+    // for each page.
     const int firstPage = 4 + kLevels;
     QByteArray kids;
-    for (int p = 0; p <= plainPages; ++p)
+    for (int p = 0; p < pages; ++p)
         kids += QByteArray::number(firstPage + 2 * p) + " 0 R ";
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                                  QByteArray::number(plainPages + 1) + " >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) +
+                                  " >>",
                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     for (int level = 1; level <= kLevels; ++level) {
         const bool last = level == kLevels;
@@ -103,7 +104,7 @@ QString writeNestedFormsPdf(const QString& path, int plainPages) {
         objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources " + resources,
                           content);
     }
-    for (int p = 0; p <= plainPages; ++p) {
+    for (int p = 0; p < pages; ++p) {
         const bool hostile = p == plainPages;
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
                        QByteArray::number(firstPage + 2 * p + 1) +

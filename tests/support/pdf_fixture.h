@@ -44,9 +44,9 @@ QString writeRawPdf(const QString& path, const QList<QByteArray>& objects);
 // walks the tree without a guard never comes back.
 QString writeSelfListingPageTree(const QString& path);
 
-// A PDF of nested form drawings: its last page draws level 1, each of levels 1 to 7 draws the
-// next level ten times and level 8 draws a word: 10^7 words on a page of a few kilobytes. Before
-// it come `plainPages` pages that each show "Halaman N".
-QString writeNestedFormsPdf(const QString& path, int plainPages = 0);
+// A PDF of nested form drawings: one page draws level 1, each of levels 1 to 7 draws the next
+// level ten times and level 8 draws a word: 10^7 words on a page of a few kilobytes. Before it
+// come `plainPages` pages and after it `plainAfter` pages, each showing "Halaman N" (N its number).
+QString writeNestedFormsPdf(const QString& path, int plainPages = 0, int plainAfter = 0);
 
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -550,6 +551,35 @@ const DropCase kDropCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PdfViewCacheTest, ::testing::ValuesIn(kDropCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The child that clears pages for the view, killed from outside while it works on a page that makes
+// the PDF library run for minutes: the page gets a second child, which overruns, and then shows as
+// unrenderable; the pages around it render, and the view closes without waiting on that page.
+TEST_F(PdfViewTest, AKilledClearanceChildLeavesTheViewUsable) {
+    QTemporaryDir dir;
+    const QString book = testsupport::writeNestedFormsPdf(dir.filePath(QStringLiteral("hostile.pdf")), 3, 3);
+    auto v = std::make_unique<PdfView>();
+    v->resize(800, 600);
+    ASSERT_TRUE(v->loadFromFile(book).ok);
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    grabViewport(*v);
+    using Readiness = PdfView::PageReadiness;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(2) == Readiness::Ready; }, 30000));
+    const qint64 child = v->clearanceChildPid();
+    ASSERT_GT(child, 0);
+    ::kill(pid_t(child), SIGKILL);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(3) == Readiness::Unrenderable; }, 30000));
+    for (int page : {4, 3, 6, 2}) {
+        v->setPageIndex(page);
+        grabViewport(*v);
+        EXPECT_EQ(v->hasPageImage(page), page != 3) << page;
+    }
+    v->setPageIndex(3);
+    grabViewport(*v);
+    v.reset();
+}
 
 // A view behind another tab keeps only its current page, and makes the others again once shown.
 TEST_F(PdfViewTest, AHiddenViewKeepsOnlyItsPage) {

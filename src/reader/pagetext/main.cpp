@@ -4,7 +4,9 @@
 //
 //   miravesta-pagetext check FILE          "pages N" or "unreadable WHY" on one line
 //   miravesta-pagetext text FILE THREADS   the page texts, in page order (see search/page_feed.h)
+//   miravesta-pagetext clear FILE PAGE...  which pages the page view may render (see pagetext/clear.h)
 #include "books/book_file.h"
+#include "pagetext/clear.h"
 #include "search/page_extraction.h"
 #include "search/page_feed.h"
 
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
         return check(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("text"))
         return text(args[2], args[3].toInt());
-    std::fprintf(stderr, "usage: miravesta-pagetext check FILE | text FILE THREADS\n");
+    if (args.size() >= 3 && args[1] == QLatin1String("clear"))
+        return clearPages(args[2], args.mid(3));
+    std::fprintf(stderr, "usage: miravesta-pagetext check FILE | text FILE THREADS | clear FILE PAGE...\n");
     return 2;
 }

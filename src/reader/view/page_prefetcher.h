@@ -51,7 +51,9 @@ public:
     };
 
     explicit PagePrefetcher(std::function<void()> ready);
-    ~PagePrefetcher(); // stops the thread; waits for the page it is on
+    // Stops the thread; waits for the page it is on, which is bounded since the view hands over
+    // only pages its PageClearance has cleared.
+    ~PagePrefetcher();
     PagePrefetcher(const PagePrefetcher&) = delete;
     PagePrefetcher& operator=(const PagePrefetcher&) = delete;
 

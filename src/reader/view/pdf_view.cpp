@@ -16,6 +16,7 @@
 #include <cmath>
 #include <malloc.h>
 
+#include "view/page_clearance.h"
 #include "view/page_layout.h"
 #include "view/page_prefetcher.h"
 #include "view/text_match.h"
@@ -37,6 +38,12 @@ constexpr int kTextsKept = 3;  // text layouts kept this many pages either side
 // Rendering ahead starts once the event loop has been free for this long after a paint, so that
 // a burst of input (a held key) is served first.
 constexpr int kPrefetchDelayMs = 10;
+// Pages cleared for rendering ahead of and behind the current one: one child clears a run of them,
+// so that paging on finds them cleared without a child for each page.
+constexpr int kClearAhead = 12;
+constexpr int kClearBehind = 4;
+// The longest a paint waits for the current page's clearance before it shows a placeholder.
+constexpr std::chrono::milliseconds kClearanceWait{1000};
 
 FitMode fitModeOf(PdfView::ScaleMode mode) {
     switch (mode) {
@@ -78,6 +85,11 @@ const PageTextLayout& emptyLayout() {
 } // namespace
 
 PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), doc_(new QPdfDocument(this)) {
+    clearance_ = std::make_unique<PageClearance>([this] {
+        ++clearanceNews_;
+        QMetaObject::invokeMethod(
+            this, [this] { clearanceChanged(); }, Qt::QueuedConnection);
+    });
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     // The right button's menu is the reader's copy menu, shown from mousePressed; the view shows
@@ -94,6 +106,7 @@ PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent), doc_(new QPdfDo
 // The thread rendering ahead posts to this view: it stops before anything it uses goes.
 PdfView::~PdfView() {
     prefetcher_.reset();
+    clearance_.reset();
 }
 
 PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
@@ -114,6 +127,7 @@ PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
     } else {
         loaded_ = true;
         fileName_ = path;
+        clearance_->setDocument(path, {0});
     }
     if (prefetcher_)
         prefetcher_->setDocument(fileName_, documentGeneration_);
@@ -128,6 +142,8 @@ void PdfView::resetDocumentState() {
     ++documentGeneration_;
     if (prefetcher_)
         prefetcher_->setDocument(QString(), documentGeneration_);
+    clearance_->setDocument({}, {});
+    placeholderShown_ = false;
     doc_->close();
     loaded_ = false;
     fileName_.clear();
@@ -354,6 +370,10 @@ void PdfView::HightlightText(const QString& text, bool matchCase, bool wholeWord
 const PageTextLayout* PdfView::textLayout(int page) const {
     if (!loaded_)
         return &emptyLayout();
+    if (!mayReadText(page))
+        awaitClearance(page);
+    if (!mayReadText(page))
+        return &emptyLayout();
     auto it = texts_.constFind(page);
     if (it == texts_.constEnd()) {
         takePrefetched();
@@ -386,6 +406,10 @@ const QList<QRectF>& PdfView::highlightsOf(int page) const {
     QList<QRectF> boxes;
     if (loaded_ && !hlText_.isEmpty()) {
         const PageTextLayout* text = textLayout(page);
+        // Not kept for a page whose text is not cleared yet: found once it is.
+        static const QList<QRectF> none;
+        if (!mayReadText(page))
+            return none;
         for (const TextMatch& m : findTextMatches(text->text, hlText_, hlMatchCase_, hlWholeWord_))
             boxes.append(text->boxesOf(m.start, m.start + m.length));
     }
@@ -450,6 +474,11 @@ const QImage* PdfView::ensureRendered() {
     };
     if (!ready())
         takePrefetched();
+    if (!ready() && !mayRender(page_)) {
+        awaitClearance(page_);
+        if (!mayRender(page_))
+            return nullptr;
+    }
     if (!ready() && prefetcher_) {
         // Being rendered ahead right now: take that image rather than render the page twice.
         prefetcher_->waitWhileRendering(page_);
@@ -469,6 +498,65 @@ const QImage* PdfView::ensureRendered() {
         ++renderCount_;
     }
     return &shown.image;
+}
+
+bool PdfView::mayRender(int page) const {
+    const PageClearance::State s = clearance_->state(page);
+    return s == PageClearance::State::Renderable || s == PageClearance::State::Cleared;
+}
+
+bool PdfView::mayReadText(int page) const {
+    return clearance_->state(page) == PageClearance::State::Cleared;
+}
+
+void PdfView::awaitClearance(int page) const {
+    const PageClearance::State s = clearance_->state(page);
+    if (s == PageClearance::State::Cleared || s == PageClearance::State::Failed)
+        return;
+    QList<int> pages = pagesToClear();
+    pages.removeOne(page);
+    pages.prepend(page);
+    clearance_->want(pages);
+    clearance_->waitFor(page, PageClearance::Clock::now() + kClearanceWait);
+}
+
+PdfView::PageReadiness PdfView::pageReadiness(int page) const {
+    switch (clearance_->state(page)) {
+    case PageClearance::State::Failed:
+        return PageReadiness::Unrenderable;
+    case PageClearance::State::Cleared:
+        return PageReadiness::Ready;
+    case PageClearance::State::Renderable:
+    case PageClearance::State::Unknown:
+        break;
+    }
+    return PageReadiness::Checking;
+}
+
+qint64 PdfView::clearanceChildPid() const {
+    return clearance_->childPid();
+}
+
+// The current page first, then a run of pages after it, then a few before it.
+QList<int> PdfView::pagesToClear() const {
+    QList<int> pages{page_};
+    for (int p = page_ + 1; p <= page_ + kClearAhead && p < pageCount(); ++p)
+        pages.append(p);
+    for (int p = page_ - 1; p >= page_ - kClearBehind && p >= 0; --p)
+        pages.append(p);
+    return pages;
+}
+
+// A page came back from its clearance: the current page replaces its placeholder, and the pages
+// around it may now be rendered ahead.
+void PdfView::clearanceChanged() {
+    --clearanceNews_;
+    if (!loaded_)
+        return;
+    if (placeholderShown_ || (!hlText_.isEmpty() && mayReadText(page_) && !hlBoxes_.contains(page_)))
+        contentChanged();
+    else if (isVisible())
+        prefetchTimer_.start();
 }
 
 void PdfView::takePrefetched() const {
@@ -520,10 +608,17 @@ void PdfView::prefetchAround() {
     for (auto it = hlBoxes_.begin(); it != hlBoxes_.end();)
         it = std::abs(it.key() - page_) <= kTextsKept ? std::next(it) : hlBoxes_.erase(it);
 
+    // The child clears the next run of pages once one near the current one is not cleared yet.
+    const QList<int> near = pagesToKeep();
+    if (std::any_of(near.begin(), near.end(), [&](int p) {
+            return !mayReadText(p) && pageReadiness(p) != PageReadiness::Unrenderable;
+        }))
+        clearance_->want(pagesToClear());
+
     QList<PagePrefetcher::Job> jobs;
-    for (int p : pagesToKeep()) {
-        const bool image = p != page_ && wanted.contains(p) && !images_.contains(p);
-        const bool text = !texts_.contains(p);
+    for (int p : near) {
+        const bool image = p != page_ && wanted.contains(p) && !images_.contains(p) && mayRender(p);
+        const bool text = !texts_.contains(p) && mayReadText(p);
         if (image || text)
             jobs.append({p, image, text});
     }
@@ -550,7 +645,8 @@ bool PdfView::hasPageImage(int page) const {
 }
 
 bool PdfView::isPrefetchIdle() const {
-    return !prefetchTimer_.isActive() && (!prefetcher_ || prefetcher_->isIdle());
+    return clearanceNews_ == 0 && clearance_->isIdle() && !prefetchTimer_.isActive() &&
+           (!prefetcher_ || prefetcher_->isIdle());
 }
 
 void PdfView::paintEvent(QPaintEvent* event) {
@@ -590,13 +686,17 @@ void PdfView::paintFrame(QSize pixels, qreal dpr) {
     painting_ = true;
     const QImage* image = ensureRendered();
     const QRect pageRect = GetPageRect();
-    if (image->isNull())
+    placeholderShown_ = !image;
+    if (!image)
+        paintPlaceholder(painter, pageRect);
+    else if (image->isNull())
         painter.fillRect(pageRect, Qt::white);
     else
         painter.drawImage(pageRect.topLeft(), *image);
     for (const QRectF& r : std::as_const(selBoxesPt_))
         painter.fillRect(toViewport(r), kSelectionFill);
-    for (const QRectF& r : highlightsOf(page_))
+    // A page not cleared has no text to mark, and its wait has been had.
+    for (const QRectF& r : image ? highlightsOf(page_) : QList<QRectF>())
         painter.fillRect(toViewport(r), kHighlightFill);
 
     painter.save();
@@ -605,6 +705,17 @@ void PdfView::paintFrame(QSize pixels, qreal dpr) {
     painting_ = false;
     if (isVisible())
         prefetchTimer_.start();
+}
+
+void PdfView::paintPlaceholder(QPainter& painter, QRect pageRect) const {
+    painter.fillRect(pageRect, Qt::white);
+    const bool failed = pageReadiness(page_) == PageReadiness::Unrenderable;
+    painter.setPen(failed ? QColor(160, 0, 0) : QColor(96, 96, 96));
+    // Centred in the part of the page that is in sight.
+    const QRect shown = pageRect.intersected(viewport()->rect()).adjusted(20, 20, -20, -20);
+    painter.drawText(shown, Qt::AlignCenter | Qt::TextWordWrap,
+                     failed ? QStringLiteral("This page cannot be shown: it makes the PDF reader fail.")
+                            : QStringLiteral("Preparing this page\u2026"));
 }
 
 void PdfView::resizeEvent(QResizeEvent* event) {
@@ -725,6 +836,7 @@ void PdfView::keyReleaseEvent(QKeyEvent* event) {
 void PdfView::hideEvent(QHideEvent* event) {
     QAbstractScrollArea::hideEvent(event);
     prefetchTimer_.stop();
+    clearance_->pause();
     if (prefetcher_)
         prefetcher_->release();
     for (auto it = images_.begin(); it != images_.end();)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,7 @@ namespace view {
 
 struct PageTextLayout;
 class PagePrefetcher;
+class PageClearance;
 
 // The page view of a book: shows one page of a PDF at a time (the current page) over QPdfDocument.
 //
@@ -54,6 +56,12 @@ class PagePrefetcher;
 //
 // Text (selection and search highlights) comes from one reading of each page's text with the
 // place of every character, kept with the page.
+//
+// Hostile pages: the view renders a page and reads its text only after a child process has done
+// both in bounded time (PageClearance), for the current page and those around it, so a page that
+// makes the PDF libraries loop or blow up never holds the window, the thread rendering ahead or
+// the closing of the view. A paint waits about a second at most for the current page's clearance;
+// until it comes the page shows that it is being prepared, and a page that failed it says so.
 class PdfView : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(int pageIndex READ pageIndex WRITE setPageIndex NOTIFY pageChanged)
@@ -84,9 +92,11 @@ public:
     explicit PdfView(QWidget* parent = nullptr);
     ~PdfView() override;
 
-    // Loads a PDF file synchronously. On success the view shows page 0 at the top; on failure the
-    // view is empty (no document, page 0). Neither emits pageChanged(). Selection and the overlay
-    // are dropped; the search text set by HightlightText() is kept and applied to the new file.
+    // Loads a PDF file synchronously. The file is one that passed the book check (checkBook), which
+    // has opened it, counted its pages and rendered its first page in a bounded child. On success the view
+    // shows page 0 at the top; on failure the view is empty (no document, page 0). Neither emits
+    // pageChanged(). Selection and the overlay are dropped; the search text set by HightlightText() is kept
+    // and applied to the new file.
     LoadResult loadFromFile(const QString& path);
     bool hasDocument() const;
     QString fileName() const { return fileName_; }  // the loaded file, empty when none
@@ -165,6 +175,14 @@ public:
     // Whether the pages wanted ahead are all made and taken in, or none is wanted.
     bool isPrefetchIdle() const;
 
+    enum class PageReadiness {
+        Checking,     // its clearance has not come back yet: a placeholder is shown
+        Ready,        // rendered and read as any page
+        Unrenderable, // it made the PDF libraries overrun: a message is shown in its place
+    };
+    PageReadiness pageReadiness(int page) const;
+    qint64 clearanceChildPid() const; // the child clearing pages now, or 0; for tests
+
 Q_SIGNALS:
     void pageChanged(int pageIndex);
     // Emitted inside paintEvent after the page, the selection and the highlights are drawn, with
@@ -210,8 +228,14 @@ private:
     QSizeF pagePoints(int page) const; // kept per page: Qt Pdf answers only between renders
     bool imageFits(int page, const PageImage& image) const;
     void dropStaleImages();
-    void contentChanged(); // drops the overlay and schedules a paint
-    const QImage* ensureRendered();
+    void contentChanged();          // drops the overlay and schedules a paint
+    const QImage* ensureRendered(); // null while the page may not be rendered
+    bool mayRender(int page) const;
+    bool mayReadText(int page) const;
+    void awaitClearance(int page) const; // until the page is known or about a second has passed
+    QList<int> pagesToClear() const;
+    void clearanceChanged();
+    void paintPlaceholder(QPainter& painter, QRect pageRect) const;
     const PageTextLayout* textLayout(int page) const;
     void openTextReader() const;
     const QList<QRectF>& highlightsOf(int page) const;
@@ -245,6 +269,9 @@ private:
     mutable std::unique_ptr<poppler::document> textDoc_; // the GUI thread's text reader
     mutable bool textDocTried_ = false;
     std::unique_ptr<PagePrefetcher> prefetcher_;
+    std::unique_ptr<PageClearance> clearance_;
+    bool placeholderShown_ = false;
+    std::atomic<int> clearanceNews_{0}; // pages known to the clearance, not yet seen by the view
     quint64 documentGeneration_ = 0;
     QTimer prefetchTimer_;
     int renderCount_ = 0;
