@@ -14,6 +14,7 @@
 // With MEMORY_BENCH_EACH set, every process is listed with its figures.
 #include "books/pending_book.h"
 #include "books/reader_area.h"
+#include "platform/heap.h"
 #include "portal/engine_settings.h"
 #include "portal/portal_view.h"
 #include "support/local_service.h"
@@ -250,6 +251,8 @@ int main(int argc, char** argv) {
         print("zathura, one process per book", peers.zathura);
     }
 
+    // As the program does first thing.
+    heap::limitArenas();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     portal::applyEngineSettings();
     QApplication app(argc, argv);
