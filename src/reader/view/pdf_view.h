@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/first_page.h"
 #include "view/page_geometry.h"
 
 // Complete: the paint hook's signal carries a QPainter pointer, which Qt's meta types need whole.
@@ -204,6 +205,7 @@ private:
     enum class ScrollTo { Keep, Top, Bottom };
 
     void resetDocumentState();
+    void showFirstPageWhileLoading();
     void goToPage(int page, ScrollTo where);
     bool updateLayout(bool keepTop); // true when the page's size or place may have changed
     LayoutSpec currentSpec() const;
@@ -245,6 +247,7 @@ private:
     mutable std::unique_ptr<poppler::document> textDoc_; // the GUI thread's text reader
     mutable bool textDocTried_ = false;
     std::unique_ptr<PagePrefetcher> prefetcher_;
+    FirstPage firstPage_; // shown while the book loads
     quint64 documentGeneration_ = 0;
     QTimer prefetchTimer_;
     int renderCount_ = 0;
