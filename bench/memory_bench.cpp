@@ -14,6 +14,7 @@
 // With MEMORY_BENCH_EACH set, every process is listed with its figures.
 #include "books/pending_book.h"
 #include "books/reader_area.h"
+#include "platform/heap.h"
 #include "portal/engine_settings.h"
 #include "portal/portal_view.h"
 #include "support/local_service.h"
@@ -118,6 +119,28 @@ Usage usage(const std::set<int>& roots, const std::set<int>& excluded = {}) {
         }
     }
     return u;
+}
+
+// Whether a process under `root` other than the browser engine's helpers and the trees under
+// `excluded` still runs: the page-text index of a newly opened book is built by a child program,
+// which ends when the book is indexed.
+bool helperChildRunning(int root, const std::set<int>& excluded) {
+    const std::map<int, int> parent = parentsOfAll();
+    for (const auto& [pid, ppid] : parent) {
+        if (pid == root || excluded.count(pid))
+            continue;
+        int p = ppid;
+        while (p > 1 && p != root && !excluded.count(p)) {
+            const auto it = parent.find(p);
+            p = it == parent.end() ? 0 : it->second;
+        }
+        if (p != root)
+            continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmd.open(QIODevice::ReadOnly) && !cmd.readAll().contains("QtWebEngineProcess"))
+            return true;
+    }
+    return false;
 }
 
 void print(const char* what, const Usage& u) {
@@ -228,6 +251,8 @@ int main(int argc, char** argv) {
         print("zathura, one process per book", peers.zathura);
     }
 
+    // As the program does first thing.
+    heap::limitArenas();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     portal::applyEngineSettings();
     QApplication app(argc, argv);
@@ -280,7 +305,13 @@ int main(int argc, char** argv) {
         QTest::qWait(500);
     }
     prompts.clear();
+    // The steady state with the books open: their index builds, which run in child programs that
+    // end, are over.
     QTest::qWait(5000);
+    const int self = int(QCoreApplication::applicationPid());
+    if (!QTest::qWaitFor([&] { return !helperChildRunning(self, notReader); }, 120000))
+        std::fprintf(stderr, "an index build still runs; measuring all the same\n");
+    QTest::qWait(1000);
     const Usage open = usage(reader, notReader);
     print("reader: three books open", open);
     std::printf("three books open, reader against the peers (goal: at most 2.5 x qpdfview):\n");

@@ -247,9 +247,30 @@ int flipBench(const QString& book) {
     return goalsMet ? 0 : 2;
 }
 
-// The child of the first-page run: in a window already shown, as a reader's tab is, opens the book
-// in a new page view, paints its first page, prints the time from the open to the painted page,
-// and ends.
+// The time of the first paint of a widget, taken when that paint has been done.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const QElapsedTimer& since) : since_(since) {}
+    double ms = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || ms >= 0)
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        ms = since_.nsecsElapsed() / 1e6;
+        return true;
+    }
+
+private:
+    const QElapsedTimer& since_;
+};
+
+// The child of the first-page run: in a window already shown, opens the book in a new page view
+// as a reader's tab does (the view is on screen, then the book loads into it), paints its first
+// page, prints the time from the open to the first page on screen and that of the open call, and
+// ends.
 int firstPageChild(const QString& book) {
     QWidget window;
     window.resize(kViewSize);
@@ -264,18 +285,17 @@ int firstPageChild(const QString& book) {
     t.start();
     auto* v = new view::PdfView(&window);
     layout->addWidget(v);
-    bool painted = false;
-    QObject::connect(
-        v, &view::PdfView::paintPage, v, [&] { painted = true; }, Qt::DirectConnection);
+    FirstPaint painted(t);
+    v->viewport()->installEventFilter(&painted);
+    v->show();
     QElapsedTimer load;
     load.start();
     if (!v->loadFromFile(book))
         return 1;
     const double loadMs = msSince(load);
-    v->show();
-    while (!painted)
+    while (painted.ms < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("%.3f %.3f\n", msSince(t), loadMs);
+    std::printf("%.3f %.3f\n", painted.ms, loadMs);
     std::fflush(stdout);
     return 0;
 }

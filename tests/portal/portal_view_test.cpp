@@ -13,9 +13,12 @@
 #include "widgets/image_button.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
@@ -132,6 +135,49 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         ASSERT_TRUE(run.waitForLoads(1));
         EXPECT_EQ(run.form->portalView()->url(), portal::startPageUrl(run.form->DeviceId()));
     }
+}
+
+// The command lines of the browser engine's helper processes under this process.
+QStringList engineHelpers() {
+    QMap<int, int> parent;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toInt() > 0 && stat.open(QIODevice::ReadOnly)) {
+            const QByteArray s = stat.readAll();
+            parent[entry.toInt()] = s.mid(s.lastIndexOf(')') + 2).split(' ').value(1).toInt();
+        }
+    }
+    const int self = int(QCoreApplication::applicationPid());
+    QStringList helpers;
+    for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+        int p = it.value();
+        while (p > 1 && p != self)
+            p = parent.value(p);
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+        if (p == self && cmd.open(QIODevice::ReadOnly)) {
+            const QString line = QString::fromLocal8Bit(cmd.readAll().replace('\0', ' '));
+            if (line.contains(QLatin1String("QtWebEngineProcess")))
+                helpers << line;
+        }
+    }
+    return helpers;
+}
+
+// The portal runs in one renderer; the engine keeps no idle zygote for helpers without a sandbox.
+TEST(PortalInReader, EngineKeepsNoIdleHelperZygote) {
+    testsupport::TempHome home;
+    testsupport::LocalService service;
+    ASSERT_TRUE(service.isRunning());
+    service.exportEnvironment();
+    ScriptedPrompts prompts;
+    testsupport::MemoryPasswords keyring;
+    ReaderRun run(prompts, keyring);
+    ASSERT_TRUE(run.waitForLoads(1));
+    const QStringList helpers = engineHelpers();
+    // The renderer, forked from the zygote, shows the zygote's command line.
+    EXPECT_FALSE(helpers.filter(QStringLiteral("--type=zygote")).isEmpty());
+    EXPECT_TRUE(helpers.filter(QStringLiteral("--no-zygote-sandbox")).isEmpty())
+        << helpers.join(u'\n').toStdString();
 }
 
 TEST(PortalInReader, CertificateOfAnUntrustedAuthorityIsRefused) {

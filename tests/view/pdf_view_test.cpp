@@ -783,4 +783,81 @@ TEST_F(PdfViewTest, ScreenshotOfAPageAt100Percent) {
     }
 }
 
+// --- the first page while the book loads ---
+
+// The viewport as the first paint that comes while a book loads left it.
+class PaintWhileLoading : public QObject {
+public:
+    bool loading = false;
+    QImage shot;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && loading && shot.isNull()) {
+            watched->removeEventFilter(this);
+            shot = static_cast<QWidget*>(watched)->grab().toImage();
+        }
+        return false;
+    }
+};
+
+// The box of what is not the view's grey background: the page.
+QRect pageBox(const QImage& shot) {
+    const QRgb grey = qRgb(128, 128, 128);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) != (grey & 0xffffff))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct FirstPageCase {
+    const char* name;
+    PdfView::ScaleMode mode;
+    int zoom;
+};
+
+class PdfViewFirstPageTest : public PdfViewTest, public ::testing::WithParamInterface<FirstPageCase> {};
+
+// A view on screen shows the first page while the book is still loading, in the place and at the
+// size the loaded view shows it, with the same text on it.
+TEST_P(PdfViewFirstPageTest, ShowsTheFirstPageWhileTheBookLoads) {
+    PdfView v;
+    v.resize(800, 600);
+    v.setScaleMode(GetParam().mode);
+    v.setZoomPercentage(GetParam().zoom);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    QCoreApplication::processEvents();
+    PaintWhileLoading paints;
+    v.viewport()->installEventFilter(&paints);
+    paints.loading = true;
+    ASSERT_TRUE(v.loadFromFile(bookPath_).ok);
+    paints.loading = false;
+    ASSERT_FALSE(paints.shot.isNull()) << "nothing was painted while the book loaded";
+    const QImage loaded = grabViewport(v);
+
+    // Before the book is in, the view has no scroll bars yet: what is under them is left out.
+    const QRect early = pageBox(paints.shot) & loaded.rect();
+    EXPECT_FALSE(early.isEmpty());
+    EXPECT_EQ(early, pageBox(loaded));
+    // The two libraries smooth the letters a little differently; the ink is in the same places.
+    int apart = 0;
+    for (int y = early.top(); y <= early.bottom(); ++y)
+        for (int x = early.left(); x <= early.right(); ++x)
+            if (std::abs(qGray(paints.shot.pixel(x, y)) - qGray(loaded.pixel(x, y))) > 96)
+                ++apart;
+    EXPECT_LT(apart, early.width() * early.height() / 200) << apart << " pixels differ";
+}
+
+const FirstPageCase kFirstPageCases[] = {
+    {"Zoom100", PdfView::smZoom, 100},
+    {"Zoom250WiderThanTheView", PdfView::smZoom, 250},
+    {"FitWidth", PdfView::smFitWidth, 100},
+    {"WholePage", PdfView::smFitAuto, 100},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PdfViewFirstPageTest, ::testing::ValuesIn(kFirstPageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "annotations/note_window.h"
 #include "net/curl_handle.h"
 #include "net/termination_signals.h"
+#include "platform/heap.h"
 #include "platform/logging.h"
 #include "platform/password_store.h"
 #include "platform/process_starter.h"
@@ -35,6 +36,7 @@ void FinalizeMain() {
 } // namespace
 
 int main(int argc, char** argv) {
+    heap::limitArenas();
     net::globalInit();
     portal::applyEngineSettings();
     QApplication app(argc, argv);

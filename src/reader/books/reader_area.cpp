@@ -4,6 +4,7 @@
 #include "books/book_tab.h"
 #include "books/close_book_sync.h"
 #include "books/reader_toolbar.h"
+#include "platform/heap.h"
 #include "platform/logging.h"
 #include "platform/prompts.h"
 #include "reading/last_page.h"
@@ -268,6 +269,8 @@ void ReaderArea::btnCloseBookClick() {
         quietTabChange_ = true;
         PageControl1->removeTab(position);
         delete tab;
+        // The book's documents and page images are freed now.
+        heap::giveBackFree();
         quietTabChange_ = false;
         currentView_ = nullptr;
         const int remaining = PageControl1->count();
@@ -378,6 +381,8 @@ void ReaderArea::showIndexingProgress(int pagesDone) {
 
 void ReaderArea::hideIndexing() {
     panelIndexing_->hide();
+    // The build's page texts and statements were freed meanwhile.
+    heap::giveBackFree();
 }
 
 void ReaderArea::repaintBook(const QString& bookId) {

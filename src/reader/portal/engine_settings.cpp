@@ -27,6 +27,11 @@ QByteArray withFlags(const QByteArray& flags, const QByteArray& extra) {
 }
 
 void applyEngineSettings() {
+    // The engine starts a second zygote for helpers that run without a sandbox; the portal starts
+    // none, and the idle zygote holds some 50 MiB resident. Such a helper, if one is ever needed,
+    // is started directly instead.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            withFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--no-unsandboxed-zygote"));
     if (hasRenderNode()) {
         // The engine's GPU compositing shares its textures with the window's context.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -11,8 +11,8 @@ namespace portal {
 //
 // Without a GPU (no render node under /dev/dri, as on a virtual machine or under Xvfb) the portal
 // draws in software: otherwise Qt loads a software OpenGL stack (Mesa's llvmpipe, some 50-60 MiB
-// resident) into the reader just to composite one web page. Settings the user made in the
-// environment are kept.
+// resident) into the reader just to composite one web page. The engine starts no idle zygote for
+// helpers without a sandbox. Settings the user made in the environment are kept.
 void applyEngineSettings();
 
 // The pieces, for tests.

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <malloc.h>
+#include <memory>
 
 #include "view/page_clearance.h"
 #include "view/page_layout.h"
@@ -112,7 +114,23 @@ PdfView::~PdfView() {
 PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
     resetDocumentState();
     LoadResult result;
-    const QPdfDocument::Error error = doc_->load(path);
+    // Qt Pdf walks every page of a book as it loads it, which for a long book takes longer than
+    // all the rest of showing its first page: it loads on a thread of its own while a view on
+    // screen draws that page from the GUI thread's text reader.
+    auto loading = std::async(std::launch::async, [path, gui = thread()] {
+        auto doc = std::make_unique<QPdfDocument>();
+        const QPdfDocument::Error error = doc->load(path);
+        doc->moveToThread(gui);
+        return std::make_pair(std::move(doc), error);
+    });
+    fileName_ = path;
+    if (isVisible())
+        showFirstPageWhileLoading();
+    auto [loadedDoc, error] = loading.get();
+    delete doc_;
+    doc_ = loadedDoc.release();
+    doc_->setParent(this);
+    firstPage_ = {};
     if (error != QPdfDocument::Error::None || doc_->status() != QPdfDocument::Status::Ready) {
         result.error = error == QPdfDocument::Error::None ? QPdfDocument::Error::Unknown : error;
         result.message = describe(result.error);
@@ -124,6 +142,9 @@ PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
     }
     if (!result.ok) {
         doc_->close();
+        fileName_.clear();
+        textDoc_.reset();
+        textDocTried_ = false;
     } else {
         loaded_ = true;
         fileName_ = path;
@@ -136,6 +157,15 @@ PdfView::LoadResult PdfView::loadFromFile(const QString& path) {
     verticalScrollBar()->setValue(0);
     contentChanged();
     return result;
+}
+
+void PdfView::showFirstPageWhileLoading() {
+    openTextReader();
+    if (!textDoc_)
+        return;
+    firstPage_ = renderFirstPage(*textDoc_, currentSpec(), viewport()->devicePixelRatioF());
+    if (!firstPage_.isNull())
+        viewport()->repaint();
 }
 
 void PdfView::resetDocumentState() {
@@ -653,6 +683,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     if (!loaded_) {
         painter.fillRect(viewport()->rect(), kBackground);
+        if (!firstPage_.isNull())
+            painter.drawImage(firstPage_.pageRect.topLeft(), firstPage_.image);
         return;
     }
     const qreal dpr = viewport()->devicePixelRatioF();

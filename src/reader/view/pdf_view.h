@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/first_page.h"
 #include "view/page_geometry.h"
 
 // Complete: the paint hook's signal carries a QPainter pointer, which Qt's meta types need whole.
@@ -222,6 +223,7 @@ private:
     enum class ScrollTo { Keep, Top, Bottom };
 
     void resetDocumentState();
+    void showFirstPageWhileLoading();
     void goToPage(int page, ScrollTo where);
     bool updateLayout(bool keepTop); // true when the page's size or place may have changed
     LayoutSpec currentSpec() const;
@@ -272,6 +274,7 @@ private:
     std::unique_ptr<PageClearance> clearance_;
     bool placeholderShown_ = false;
     std::atomic<int> clearanceNews_{0}; // pages known to the clearance, not yet seen by the view
+    FirstPage firstPage_; // shown while the book loads
     quint64 documentGeneration_ = 0;
     QTimer prefetchTimer_;
     int renderCount_ = 0;
