@@ -95,13 +95,19 @@ TEST_P(BoxCaptions, EveryBoxIsWideEnoughForItsCaption) {
     bool measured = false;
     QTimer probe;
     probe.setInterval(50);
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || measured)
             return;
         const QList<int> frame = frameExtents(box);
-        if (frame.isEmpty())
+        if (frame.isEmpty()) {
+            // A box the manager never frames would otherwise hold the test until its time-out.
+            if (waited.elapsed() > 60000)
+                box->reject();
             return;
+        }
         measured = true;
         const int bar = frame[2] - frame[3];
         const int labelRoom = box->width() + frame[0] + frame[1] - 4 * bar - 4 * frame[0];
