@@ -19,6 +19,12 @@
 namespace {
 
 void limit(int resource, rlim_t value) {
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer reserves terabytes of address space for its shadow at start, so a cap
+    // on address space would fail every allocation after it; the other limits still hold there.
+    if (resource == RLIMIT_AS)
+        return;
+#endif
     const rlimit l{value, value};
     setrlimit(resource, &l);
 }
