@@ -12,11 +12,11 @@
 // Extensions" (236) and "An Introduction to R" (113). The peers run and are measured before the
 // reader's windows exist and while no other viewer runs, so no shared page is split with the reader.
 // With MEMORY_BENCH_EACH set, every process is listed with its figures.
-#include "books/pending_book.h"
 #include "books/reader_area.h"
 #include "platform/heap.h"
 #include "portal/engine_settings.h"
 #include "portal/portal_view.h"
+#include "records/pending_book.h"
 #include "support/local_service.h"
 #include "support/memory_passwords.h"
 #include "support/recording_starter.h"

@@ -1,5 +1,5 @@
-#include "books/open_book.h"
 #include "reading/book_info_copy.h"
+#include "records/open_book.h"
 #include "support/pdf_fixture.h"
 #include "support/scripted_prompts.h"
 #include "view/pdf_view.h"

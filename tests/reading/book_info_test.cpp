@@ -1,5 +1,5 @@
-#include "books/open_book.h"
 #include "reading/book_info.h"
+#include "records/open_book.h"
 
 #include <gtest/gtest.h>
 

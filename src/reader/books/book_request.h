@@ -1,7 +1,7 @@
 #pragma once
 
-#include "books/pending_book.h"
 #include "net/http_client.h"
+#include "records/pending_book.h"
 
 #include <nlohmann/json.hpp>
 

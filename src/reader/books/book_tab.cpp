@@ -1,6 +1,6 @@
 #include "books/book_tab.h"
 
-#include "books/pending_book.h"
+#include "records/pending_book.h"
 #include "view/pdf_view.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "books/open_book.h"
+#include "records/open_book.h"
 
 #include <QWidget>
 

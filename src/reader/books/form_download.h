@@ -1,7 +1,7 @@
 #pragma once
 
-#include "books/pending_book.h"
 #include "net/downloader.h"
+#include "records/pending_book.h"
 
 #include <QStringList>
 #include <QWidget>

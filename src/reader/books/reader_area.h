@@ -1,9 +1,9 @@
 #pragma once
 
-#include "books/open_book.h"
-#include "books/pending_book.h"
 #include "reading/reading_state.h"
 #include "reading/reading_tabs.h"
+#include "records/open_book.h"
+#include "records/pending_book.h"
 
 #include <QList>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "books/reader_toolbar.h"
 
-#include "books/open_book.h"
+#include "records/open_book.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_button.h"
 #include "widgets/icon_font.h"

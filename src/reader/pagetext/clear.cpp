@@ -1,4 +1,4 @@
-#include "pagetext/clear.h"
+#include "clear.h"
 
 #include "platform/poppler_messages.h"
 

@@ -6,7 +6,7 @@
 //   miravesta-pagetext text FILE THREADS   the page texts, in page order (see search/page_feed.h)
 //   miravesta-pagetext clear FILE PAGE...  which pages the page view may render (see pagetext/clear.h)
 #include "books/book_file.h"
-#include "pagetext/clear.h"
+#include "clear.h"
 #include "search/page_extraction.h"
 #include "search/page_feed.h"
 

@@ -1,6 +1,6 @@
 #include "reading/book_info.h"
 
-#include "books/open_book.h"
+#include "records/open_book.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "reading/book_info_copy.h"
 
-#include "books/open_book.h"
 #include "platform/logging.h"
 #include "platform/prompts.h"
 #include "reading/book_info.h"
+#include "records/open_book.h"
 #include "view/pdf_view.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "books/pending_book.h"
+#include "records/pending_book.h"
 
 #include <QString>
 #include <QtGlobal>
