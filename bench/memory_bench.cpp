@@ -273,9 +273,9 @@ int main(int argc, char** argv) {
     int id = 1;
     for (const QString& book : books) {
         PendingBook b;
-        b.judul = QFileInfo(book).fileName();
-        b.idbuku = id++;
-        b.haltotal = 1000;
+        b.title = QFileInfo(book).fileName();
+        b.bookId = id++;
+        b.pageTotal = 1000;
         form.readerArea()->prosesJQVFile(b, book);
         QTest::qWait(500);
     }

@@ -101,9 +101,9 @@ protected:
 
     view::PdfView* openBook(int id) {
         PendingBook book;
-        book.judul = QStringLiteral("Buku %1").arg(id);
-        book.idbuku = id;
-        book.haltotal = 2;
+        book.title = QStringLiteral("Buku %1").arg(id);
+        book.bookId = id;
+        book.pageTotal = 2;
         area->prosesJQVFile(book, writeBook(store.dir.filePath(QStringLiteral("book%1.pdf").arg(id))));
         area->waitForLastPageQueries();
         QCoreApplication::processEvents();
@@ -135,8 +135,8 @@ class HighlightDragTest : public ReaderAnnotationsTest, public ::testing::WithPa
 
 TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
     child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
-    ASSERT_EQ(book().SquareFlag, QStringLiteral("1"));
-    ASSERT_EQ(book().ViewFlag, QStringLiteral("1"));
+    ASSERT_TRUE(book().SquareFlag);
+    ASSERT_TRUE(book().ViewFlag);
     const AnnRect p = page();
     const QPoint origin(p.left, p.top);
     const QPoint from = origin + GetParam().from, to = origin + GetParam().to;
@@ -152,7 +152,7 @@ TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
     const AnnRect stored = annot::MapAnnotationRect(p, p, {from.x(), from.y(), to.x(), to.y()});
     EXPECT_EQ(store.rectangles(),
               QStringList{QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(stored), pageText(p))});
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
     EXPECT_EQ(child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->picture(),
               QStringLiteral("square0"));
     EXPECT_FALSE(v->hasTransientOverlay()); // the frame is painted from the stored row
@@ -175,7 +175,7 @@ TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMod
     prompts.answerNext(PromptAnswer::No);
     drag({200, 100}, {300, 200});
     EXPECT_TRUE(store.rectangles().isEmpty());
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
     EXPECT_FALSE(v->hasTransientOverlay());
 }
 
@@ -199,7 +199,7 @@ TEST_F(ReaderAnnotationsTest, FailedInsertWarnsOnceAndEndsTheMode) {
     prompts.answerNext(PromptAnswer::Yes);
     drag({200, 100}, {300, 200});
     EXPECT_EQ(prompts.lines().filter(QStringLiteral("[E019] - Syntax Error")).size(), 1);
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
 }
 
 TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
@@ -207,11 +207,11 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     chooser->answer = annot::NoteFont{QStringLiteral("DejaVu Serif"), 16, annot::colors::clRed,
                                       annot::FontStyle::Bold | annot::FontStyle::Underline};
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
-    ASSERT_EQ(book().TextFlag, QStringLiteral("1"));
+    ASSERT_TRUE(book().TextFlag);
     const QPoint from(page().left + 50, page().top + 70);
     drag(from, from + QPoint(80, 40));
     ASSERT_TRUE(notes->isVisible());
-    EXPECT_EQ(book().TextFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().TextFlag);
     EXPECT_EQ(notes->NoteBookId, QStringLiteral("55"));
     EXPECT_EQ(notes->NotePageIndex, 0);
 

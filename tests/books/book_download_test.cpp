@@ -103,7 +103,7 @@ public:
     QStringList tabBooks() const {
         QStringList out;
         for (const OpenBook& b : area->OpenBooks())
-            out << b.BookId + u' ' + b.Title;
+            out << QString::number(b.BookId) + u' ' + b.Title;
         return out;
     }
     // Every file left in the content folder.
@@ -445,7 +445,9 @@ TEST_F(BookDownload, ASecondDownloadIsRefusedWhileOneRuns) {
     const QString file = fetched().first().mid(endpoints::kBookFolder.size());
     EXPECT_EQ(cacheRows().first(), path(file));
     ASSERT_EQ(area->OpenBooks().size(), 1);
-    EXPECT_EQ(QStringLiteral("buku-") + area->OpenBooks().first().BookId + QStringLiteral(".pdf"), file);
+    EXPECT_EQ(QStringLiteral("buku-") + QString::number(area->OpenBooks().first().BookId) +
+                  QStringLiteral(".pdf"),
+              file);
     EXPECT_EQ(contentFiles(), QStringList{file});
     EXPECT_EQ(service->requests(endpoints::kBookRecord).size(), 2);
 }

@@ -328,7 +328,7 @@ TEST_F(ReaderFeatures, AnnotationsSurviveCloseLocalWipeAndReopen) {
     v = area->GetActivePdfView();
     ASSERT_EQ(v->pageIndex(), 4);
     clickButton("btnView");
-    ASSERT_EQ(area->activeBook()->ViewFlag, QStringLiteral("1"));
+    ASSERT_TRUE(area->activeBook()->ViewFlag);
     ASSERT_EQ(v->GetPageRect(), page);
     // The middle of the highlight's red top edge and a point of the note's blue left edge.
     const QPoint highlightEdge(highlight.center().x(), highlight.top());
@@ -377,12 +377,14 @@ TEST_F(ReaderFeatures, ReportClosesTheTabWhoseReadingTheServiceDropped) {
     const QJsonArray reports = service->requests(endpoints::kReadingReport);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(fieldsOf(reports[0]),
-              testsupport::fieldPairs({{"idbaca", books[0].ReadingId}, {"status", "1"}, {"iduser", kUser}}));
+              testsupport::fieldPairs(
+                  {{"idbaca", QString::number(books[0].ReadingId)}, {"status", "1"}, {"iduser", kUser}}));
     const QJsonArray pages = service->requests(endpoints::kSaveLastPage);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(fieldsOf(pages[0]),
-              testsupport::fieldPairs(
-                  {{"id", books[1].ReadingId}, {"page", "5"}, {"iduser", kUser}, {"idbuku", "1002"}}));
+    EXPECT_EQ(fieldsOf(pages[0]), testsupport::fieldPairs({{"id", QString::number(books[1].ReadingId)},
+                                                           {"page", "5"},
+                                                           {"iduser", kUser},
+                                                           {"idbuku", "1002"}}));
     const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject body =
@@ -561,12 +563,14 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     EXPECT_EQ(
         pages,
         (QMap<QString, QJsonArray>{
-            {QStringLiteral("1001"),
-             testsupport::fieldPairs(
-                 {{"id", books[0].ReadingId}, {"page", "4"}, {"iduser", kUser}, {"idbuku", "1001"}})},
-            {QStringLiteral("1002"),
-             testsupport::fieldPairs(
-                 {{"id", books[1].ReadingId}, {"page", "6"}, {"iduser", kUser}, {"idbuku", "1002"}})}}));
+            {QStringLiteral("1001"), testsupport::fieldPairs({{"id", QString::number(books[0].ReadingId)},
+                                                              {"page", "4"},
+                                                              {"iduser", kUser},
+                                                              {"idbuku", "1001"}})},
+            {QStringLiteral("1002"), testsupport::fieldPairs({{"id", QString::number(books[1].ReadingId)},
+                                                              {"page", "6"},
+                                                              {"iduser", kUser},
+                                                              {"idbuku", "1002"}})}}));
     EXPECT_EQ(service->requests(endpoints::kSaveLastPage).size(), 2);
     QMap<QString, int> uploaded;
     for (const QJsonValue& r : service->requests(endpoints::kInsertAnnotations)) {
@@ -602,7 +606,7 @@ TEST_F(ReaderFeatures, SignOutClosesTheBooksAndSendsThemUnderTheSignedOutUser) {
     area->GetActivePdfView()->setPageIndex(3);
     annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), 3, 0, {0, 0, 560, 793},
                               {40, 50, 200, 90});
-    const QString readingId = area->OpenBooks().at(0).ReadingId;
+    const QString readingId = QString::number(area->OpenBooks().at(0).ReadingId);
 
     form->portalBridge().Chromium1Jsdialog(QUrl(service->baseUrl() + u'/'), QStringLiteral("COMMAND|LOGOUT"));
     EXPECT_EQ(area->tabCount(), 0);
@@ -723,7 +727,7 @@ TEST_F(ReaderFeatures, AHighlightDragEndsWhenAnotherTabComesToTheFront) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         ASSERT_EQ(area->activeIndex(), 1);
     });
-    EXPECT_EQ(area->activeBook()->BookId, QStringLiteral("1002"));
+    EXPECT_EQ(area->activeBook()->BookId, 1002);
     EXPECT_TRUE(rows(kRectangleColumns).isEmpty()) << rows(kRectangleColumns).join(u'\n').toStdString();
     EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
 }

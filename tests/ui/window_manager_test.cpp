@@ -310,9 +310,9 @@ protected:
                                  : QStringLiteral("halaman %1 baris %2").arg(page).arg(line);
             });
         PendingBook book;
-        book.judul = QStringLiteral("Buku Laut");
-        book.idbuku = 302;
-        book.haltotal = 6;
+        book.title = QStringLiteral("Buku Laut");
+        book.bookId = 302;
+        book.pageTotal = 6;
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         ASSERT_NE(area->prosesJQVFile(book, file), nullptr);

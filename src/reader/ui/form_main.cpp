@@ -80,7 +80,7 @@ void FormMain::btnSearchClick(const QString& text) {
     BookTab* tab = readerArea_->activeTab();
     if (!tab || text.isEmpty())
         return;
-    formSearch_->searchFromMain(tab->book().BookId, text, tab->view());
+    formSearch_->searchFromMain(QString::number(tab->book().BookId), text, tab->view());
 }
 
 FormMain::~FormMain() {
