@@ -22,6 +22,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -256,7 +257,8 @@ int main(int argc, char** argv) {
     testsupport::ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{0, true});
+    Reader program(prompts, passwords, starter, nullptr, FormMain::Options{0, true});
+    FormMain& form = program.window();
     bool loaded = false;
     QObject::connect(form.portalView(), &QWebEngineView::loadFinished, &form, [&] { loaded = true; });
     form.resize(1280, 860);

@@ -95,7 +95,7 @@ public:
     int posts() const { return static_cast<int>(service->requests(endpoints::kBookRecord).size()); }
     QStringList cacheRows() {
         QStringList out;
-        Statement q = form->database().prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
+        Statement q = reader->database().prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
         while (q.step())
             out << q.text(0);
         return out;
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         EdgeCase{"RowWhoseFileIsGoneDownloadsAgainWithoutANewRow",
                  [](BookDownload& t) {
-                     BookCache(t.form->database())
+                     BookCache(t.reader->database())
                          .enter(t.path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
                  },
                  QStringLiteral("1001"),
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BookDownload, ADamagedKeptCopyIsFetchedAgainAndOpens) {
     const QByteArray whole = servicePdf(QStringLiteral("buku-1001.pdf"));
     putFile(QStringLiteral("buku-1001.pdf"), whole.left(whole.size() / 2));
-    BookCache(form->database()).enter(path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
+    BookCache(reader->database()).enter(path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
     service->reset();
     read(QStringLiteral("1001"));
     EXPECT_EQ(fetched(), QStringList{endpoints::kBookFolder + QStringLiteral("buku-1001.pdf")});

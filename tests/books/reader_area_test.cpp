@@ -295,7 +295,7 @@ TEST_F(ReaderTabs, FailedOpenKeepsAnUncountedTabThatClosesLikeAnyOther) {
     settle();
     // The broken tab never showed its book, so no page of it is stored anywhere.
     EXPECT_TRUE(savePosts().isEmpty());
-    Statement q = form->database().prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
+    Statement q = reader->database().prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 0);
 }
@@ -553,7 +553,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 7);
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("8/15"));
     area->GetActivePdfView()->setPageIndex(2);
-    form->signedInUser().UserId.clear(); // signed out while the book stayed open
+    reader->setSignedInUser(SignedInUser{}); // signed out while the book stayed open
     closeActive();
     settle();
     posts = savePosts();
@@ -562,7 +562,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
                                                               {"page", QStringLiteral("2")},
                                                               {"iduser", QString()},
                                                               {"idbuku", QStringLiteral("101")}}));
-    Statement q = form->database().prepare(
+    Statement q = reader->database().prepare(
         QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
     QStringList rows;
     while (q.step())
@@ -573,7 +573,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
 TEST_F(ReaderTabs, BookmarkFailureIsShownAndTheCloseGoesOn) {
     open(101, QStringLiteral("Buku A"), bookA, 15, 9001);
     area->GetActivePdfView()->setPageIndex(3);
-    form->database().exec(QStringLiteral("DROP TABLE page_bookmark;"));
+    reader->database().exec(QStringLiteral("DROP TABLE page_bookmark;"));
     closeActive();
     settle();
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Error: Gagal Menyimpan Halaman Terakhir")});
@@ -611,11 +611,11 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
     }
 
     QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
-    EXPECT_TRUE(form->FullScreenOn);
+    EXPECT_TRUE(form->fullScreenOn());
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), form->screen()->geometry());
     QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
-    EXPECT_FALSE(form->FullScreenOn);
+    EXPECT_FALSE(form->fullScreenOn());
     EXPECT_FALSE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), framed);
 
@@ -625,7 +625,7 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
     EXPECT_EQ(fieldsOf(savePosts().at(0)).at(1), QJsonArray({"page", "2"}));
     const QJsonArray kept{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 2}}};
     EXPECT_EQ(service->state().value(QStringLiteral("lastPages")).toArray(), kept);
-    Statement q = form->database().prepare(
+    Statement q = reader->database().prepare(
         QStringLiteral("SELECT page_index FROM page_bookmark WHERE id_user = '55' AND id_buku = '101'"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 2);

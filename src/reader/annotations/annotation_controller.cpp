@@ -28,8 +28,13 @@ AnnotationSwitches switchesOf(const OpenBook& b) {
 } // namespace
 
 AnnotationController::AnnotationController(Prompts& prompts, Database& db, const SignedInUser& user,
-                                           ReaderArea& area, NoteWindow& notes, QObject* parent)
-    : QObject(parent), prompts_(prompts), db_(db), user_(user), area_(area), notes_(notes),
+                                           ReaderArea& area, QObject* parent)
+    : QObject(parent), prompts_(prompts), db_(db), user_(user), area_(area),
+      notes_(std::make_unique<NoteWindow>(
+          prompts, db, user,
+          [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
+              SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
+          })),
       painter_([this](const QString& text) {
           // Shown after the paint that found it, never from inside a paint.
           QTimer::singleShot(0, this, [this, text] { prompts_.warn(text); });
@@ -45,11 +50,9 @@ AnnotationController::AnnotationController(Prompts& prompts, Database& db, const
     connect(&area, &ReaderArea::PDFViewMouseUp, this, &AnnotationController::PDFViewMouseUp);
     connect(&area, &ReaderArea::PDFViewPagePaint, this, &AnnotationController::PDFViewPagePaint,
             Qt::DirectConnection);
-    notes.setup(prompts, db, user,
-                [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
-                    SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
-                });
 }
+
+AnnotationController::~AnnotationController() = default;
 
 void AnnotationController::btnSquareClick() {
     toggle(SwitchButton::Square);
@@ -94,8 +97,8 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
     const OpenBook* book = area_.activeBook();
     if (!book || button != Qt::LeftButton)
         return;
-    if (notes_.isVisible())
-        notes_.hide();
+    if (notes_->isVisible())
+        notes_->hide();
     if (!book->SquareFlag && !book->TextFlag)
         return;
     view::PdfView* v = area_.GetActivePdfView();
@@ -160,9 +163,9 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
 
     if (v && tab && area_.activeTab() == tab && tab->book().TextFlag) {
         v->clearTransientOverlay();
-        notes_.handOver(v, dragged, bookId);
-        notes_.show();
-        notes_.raise();
+        notes_->handOver(v, dragged, bookId);
+        notes_->show();
+        notes_->raise();
         btnTextClick();
     }
 }

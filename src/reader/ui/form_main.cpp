@@ -1,15 +1,12 @@
 #include "ui/form_main.h"
 
 #include "annotations/annotation_sync.h"
-#include "books/book_file.h"
 #include "books/book_requests.h"
 #include "books/book_tab.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "books/reader_toolbar.h"
-#include "platform/device_id.h"
 #include "platform/logging.h"
-#include "platform/process_starter.h"
 #include "platform/prompts.h"
 #include "portal/loading_strip.h"
 #include "portal/portal_addresses.h"
@@ -20,8 +17,6 @@
 #include "search/form_search.h"
 #include "search/page_indexer.h"
 #include "service/post_request.h"
-#include "service/update_check.h"
-#include "store/local_database.h"
 #include "store/user_store.h"
 #include "view/pdf_view.h"
 
@@ -35,10 +30,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
-                   Options options)
-    : prompts_(prompts), passwords_(passwords), starter_(starter), splash_(splash), options_(options) {
-    startupClock_.start();
+FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, Startup& startup, SignedInUser& user,
+                   QWidget* splash, Options options)
+    : startupClock_(startup.clock), prompts_(prompts), passwords_(passwords), folders_(startup.folders),
+      deviceId_(startup.deviceId), UniCon_(startup.database), user_(user), splash_(splash), options_(options),
+      terminateRequested_(startup.terminateRequested), startupFailed_(startup.failed) {
     setObjectName(QStringLiteral("FormMain"));
     areas_ = new QStackedWidget(this);
     setCentralWidget(areas_);
@@ -226,15 +222,13 @@ void FormMain::FullScreen() {
 
 void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));
+    if (startupFailed_) {
+        // The splash must not stay open behind a window that failed to start.
+        if (splash_)
+            splash_->close();
+        return;
+    }
     try {
-        // The program ends once the event loop runs; the request is posted at the first show.
-        if (runUpdateCheck(prompts_, starter_))
-            terminateRequested_ = true;
-        folders_ = makeFolders();
-        // Part files of downloads a kill interrupted never hold a whole book.
-        removeStrayPartFiles(folders_.ContentFolder);
-        deviceId_ = readDeviceId();
-        UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
         // The annotation sync's tasks open their own connections on the same file.
         auto sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
         connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
@@ -264,11 +258,7 @@ void FormMain::FormCreate() {
             finishStartup();
     } catch (const std::exception& e) {
         startupFailed_ = true;
-        qCCritical(lcApp) << "start-up failed:" << e.what();
-        ShowMessageBox(prompts_,
-                       QStringLiteral("[E002] - Error Running Application. Please Check Your Connection"),
-                       QStringLiteral("Error"));
-        // The splash must not stay open behind a window that failed to start.
+        reportStartupFailure(prompts_, e.what());
         if (splash_)
             splash_->close();
     }
