@@ -28,9 +28,12 @@ const QString kCaptionPrefix = QStringLiteral("BUKU - ");
 
 } // namespace
 
-ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user, QWidget* parent)
+ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
+                       std::shared_ptr<AnnotationHooks> annotations, std::shared_ptr<IndexHooks> index,
+                       QWidget* parent)
     : QWidget(parent), prompts_(prompts), db_(db), user_(user),
-      annotations_(std::make_shared<AnnotationHooks>()), index_(std::make_shared<IndexHooks>()) {
+      annotations_(annotations ? std::move(annotations) : std::make_shared<AnnotationHooks>()),
+      index_(index ? std::move(index) : std::make_shared<IndexHooks>()) {
     setObjectName(QStringLiteral("ReaderArea"));
     lastPage_ = new LastPageOffer(prompts_, this);
 
@@ -79,12 +82,8 @@ ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
 
 ReaderArea::~ReaderArea() = default;
 
-void ReaderArea::setAnnotationHooks(std::shared_ptr<AnnotationHooks> hooks) {
-    annotations_ = hooks ? std::move(hooks) : std::make_shared<AnnotationHooks>();
-}
-
-void ReaderArea::setIndexHooks(std::shared_ptr<IndexHooks> hooks) {
-    index_ = hooks ? std::move(hooks) : std::make_shared<IndexHooks>();
+void ReaderArea::dropIndexHooks() {
+    index_ = std::make_shared<IndexHooks>();
 }
 
 QList<BookTab*> ReaderArea::tabs() const {

@@ -85,7 +85,7 @@ FormMain::~FormMain() {
     // A running download stops with its window and opens nothing.
     formDownload_.reset();
     // A build still running stops here and leaves its book unindexed for the next opening.
-    readerArea_->setIndexHooks(nullptr);
+    readerArea_->dropIndexHooks();
     indexer_.reset();
 }
 
@@ -110,7 +110,22 @@ void FormMain::buildPortalArea() {
 }
 
 void FormMain::buildReaderArea() {
-    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, readerPanel_);
+    // Without the start-up steps' database the books are opened without annotations and index.
+    std::shared_ptr<AnnotationSync> sync;
+    if (!startupFailed_) {
+        // The annotation sync's tasks open their own connections on the same file.
+        sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
+        indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
+    }
+    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, sync, indexer_, readerPanel_);
+    if (sync)
+        connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
+    if (indexer_) {
+        connect(indexer_.get(), &PageIndexer::indexingStarted, readerArea_, &ReaderArea::showIndexingStarted);
+        connect(indexer_.get(), &PageIndexer::indexingProgress, readerArea_,
+                &ReaderArea::showIndexingProgress);
+        connect(indexer_.get(), &PageIndexer::indexingFinished, readerArea_, &ReaderArea::hideIndexing);
+    }
     readerPanel_->layout()->addWidget(readerArea_);
     connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
     connect(&readerArea_->toolBar(), &ReaderToolBar::backClicked, this, &FormMain::btnBackClick);
@@ -229,17 +244,6 @@ void FormMain::FormCreate() {
         return;
     }
     try {
-        // The annotation sync's tasks open their own connections on the same file.
-        auto sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
-        connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
-        readerArea_->setAnnotationHooks(std::move(sync));
-        indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
-        connect(indexer_.get(), &PageIndexer::indexingStarted, readerArea_, &ReaderArea::showIndexingStarted);
-        connect(indexer_.get(), &PageIndexer::indexingProgress, readerArea_,
-                &ReaderArea::showIndexingProgress);
-        connect(indexer_.get(), &PageIndexer::indexingFinished, readerArea_, &ReaderArea::hideIndexing);
-        readerArea_->setIndexHooks(indexer_);
-        // The page view library needs no folder of its own: Qt Pdf is linked in.
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.
         bringPortalToFront();
@@ -249,8 +253,8 @@ void FormMain::FormCreate() {
             portalRequested_ = true;
             FormShow();
         }
-        // The splash shows for the pause in all, counted from when the window began to be made
-        // (just after the splash appeared), not on top of the steps above.
+        // The splash shows for the pause in all, counted from the start of the start-up steps
+        // (just after the splash appeared), not on top of the steps and the window's making.
         const qint64 left = options_.startupPauseMs - startupClock_.elapsed();
         if (left > 0)
             QTimer::singleShot(std::chrono::milliseconds(left), this, &FormMain::finishStartup);
