@@ -23,6 +23,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
     testsupport::ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{0, true});
+    Reader program(prompts, passwords, starter, nullptr, FormMain::Options{0, true});
+    FormMain& form = program.window();
     bool loaded = false;
     QObject::connect(form.portalView(), &QWebEngineView::loadFinished, &form, [&] { loaded = true; });
     form.resize(1280, 860);
@@ -298,9 +300,9 @@ int main(int argc, char** argv) {
     int id = 1;
     for (const QString& book : books) {
         PendingBook b;
-        b.judul = QFileInfo(book).fileName();
-        b.idbuku = id++;
-        b.haltotal = 1000;
+        b.title = QFileInfo(book).fileName();
+        b.bookId = id++;
+        b.pageTotal = 1000;
         form.readerArea()->prosesJQVFile(b, book);
         QTest::qWait(500);
     }

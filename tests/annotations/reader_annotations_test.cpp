@@ -71,8 +71,8 @@ protected:
     SignedInUser user{QString(), QString(), kUser, QString()};
     Database db;
     std::unique_ptr<ReaderArea> area;
-    std::unique_ptr<NoteWindow> notes;
     std::unique_ptr<AnnotationController> annotations;
+    NoteWindow* notes = nullptr; // the controller's
     FakeChooser* chooser = nullptr;
     view::PdfView* v = nullptr;
 
@@ -80,11 +80,11 @@ protected:
         db = Database::open(store.db.path());
         area = std::make_unique<ReaderArea>(prompts, db, user);
         area->resize(1000, 800);
-        notes = std::make_unique<NoteWindow>();
+        annotations = std::make_unique<AnnotationController>(prompts, db, user, *area);
+        notes = &annotations->notes();
         auto fake = std::make_unique<FakeChooser>();
         chooser = fake.get();
         notes->setFontChooser(std::move(fake));
-        annotations = std::make_unique<AnnotationController>(prompts, db, user, *area, *notes);
         area->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
         v = openBook(55);
@@ -94,16 +94,16 @@ protected:
 
     void TearDown() override {
         area->waitForLastPageQueries();
+        notes = nullptr;
         annotations.reset();
-        notes.reset();
         area.reset();
     }
 
     view::PdfView* openBook(int id) {
         PendingBook book;
-        book.judul = QStringLiteral("Buku %1").arg(id);
-        book.idbuku = id;
-        book.haltotal = 2;
+        book.title = QStringLiteral("Buku %1").arg(id);
+        book.bookId = id;
+        book.pageTotal = 2;
         area->prosesJQVFile(book, writeBook(store.dir.filePath(QStringLiteral("book%1.pdf").arg(id))));
         area->waitForLastPageQueries();
         QCoreApplication::processEvents();
@@ -135,8 +135,8 @@ class HighlightDragTest : public ReaderAnnotationsTest, public ::testing::WithPa
 
 TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
     child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->click();
-    ASSERT_EQ(book().SquareFlag, QStringLiteral("1"));
-    ASSERT_EQ(book().ViewFlag, QStringLiteral("1"));
+    ASSERT_TRUE(book().SquareFlag);
+    ASSERT_TRUE(book().ViewFlag);
     const AnnRect p = page();
     const QPoint origin(p.left, p.top);
     const QPoint from = origin + GetParam().from, to = origin + GetParam().to;
@@ -152,7 +152,7 @@ TEST_P(HighlightDragTest, YesStoresTheDraggedCornersAndEndsTheMode) {
     const AnnRect stored = annot::MapAnnotationRect(p, p, {from.x(), from.y(), to.x(), to.y()});
     EXPECT_EQ(store.rectangles(),
               QStringList{QStringLiteral("7 55 0 0 | %1 | %2").arg(pageText(stored), pageText(p))});
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
     EXPECT_EQ(child<ImageButton>(area.get(), QStringLiteral("btnSquare"))->picture(),
               QStringLiteral("square0"));
     EXPECT_FALSE(v->hasTransientOverlay()); // the frame is painted from the stored row
@@ -175,7 +175,7 @@ TEST_F(ReaderAnnotationsTest, HighlightAnsweredNoStoresNothingAndStillEndsTheMod
     prompts.answerNext(PromptAnswer::No);
     drag({200, 100}, {300, 200});
     EXPECT_TRUE(store.rectangles().isEmpty());
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
     EXPECT_FALSE(v->hasTransientOverlay());
 }
 
@@ -199,7 +199,7 @@ TEST_F(ReaderAnnotationsTest, FailedInsertWarnsOnceAndEndsTheMode) {
     prompts.answerNext(PromptAnswer::Yes);
     drag({200, 100}, {300, 200});
     EXPECT_EQ(prompts.lines().filter(QStringLiteral("[E019] - Syntax Error")).size(), 1);
-    EXPECT_EQ(book().SquareFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().SquareFlag);
 }
 
 TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
@@ -207,22 +207,22 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
     chooser->answer = annot::NoteFont{QStringLiteral("DejaVu Serif"), 16, annot::colors::clRed,
                                       annot::FontStyle::Bold | annot::FontStyle::Underline};
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
-    ASSERT_EQ(book().TextFlag, QStringLiteral("1"));
+    ASSERT_TRUE(book().TextFlag);
     const QPoint from(page().left + 50, page().top + 70);
     drag(from, from + QPoint(80, 40));
     ASSERT_TRUE(notes->isVisible());
-    EXPECT_EQ(book().TextFlag, QStringLiteral("0"));
+    EXPECT_FALSE(book().TextFlag);
     EXPECT_EQ(notes->NoteBookId, QStringLiteral("55"));
     EXPECT_EQ(notes->NotePageIndex, 0);
 
-    child<QPushButton>(notes.get(), QStringLiteral("Button4"))->click();
-    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("Catatan"));
-    QTest::keyClick(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), Qt::Key_Return);
-    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("kedua"));
+    child<QPushButton>(notes, QStringLiteral("Button4"))->click();
+    QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("Catatan"));
+    QTest::keyClick(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), Qt::Key_Return);
+    QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("kedua"));
     v->setPageIndex(1);
     const AnnRect pageAtSimpan = page();
     prompts.clear();
-    child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
+    child<QPushButton>(notes, QStringLiteral("Button1"))->click();
 
     const QFontMetrics fm(chooser->answer->toQFont());
     const int w = fm.horizontalAdvance(QStringLiteral("Catatan kedua"));
@@ -239,7 +239,7 @@ TEST_F(ReaderAnnotationsTest, NoteStoresFrameOnDragPageAndNoteOnSimpanPage) {
               (std::vector<ScriptedPrompts::Entry>{
                   {ScriptedPrompts::Kind::Message, QStringLiteral("Text Tersimpan"), QString()}}));
     EXPECT_FALSE(notes->isVisible());
-    EXPECT_TRUE(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(notes, QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
     EXPECT_FALSE(v->hasTransientOverlay()); // the note is painted from the stored rows
 }
 
@@ -250,8 +250,8 @@ TEST_F(ReaderAnnotationsTest, TheNoteEditorHasTheKeyboardWhenTheWindowShows) {
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
     ASSERT_TRUE(notes->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(notes.get()));
-    auto* editor = child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+    auto* editor = child<QTextEdit>(notes, QStringLiteral("RichEdit1"));
     EXPECT_EQ(QApplication::focusWidget(), editor);
     // Keys as the window system delivers them: to whatever holds the focus of the active window.
     for (const char c : {'c', 'a', 't'})
@@ -262,13 +262,12 @@ TEST_F(ReaderAnnotationsTest, TheNoteEditorHasTheKeyboardWhenTheWindowShows) {
 TEST_F(ReaderAnnotationsTest, PressOnThePageHidesTheNoteWindowAndKeepsItsText) {
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
-    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("belum"));
+    QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("belum"));
     QTest::mouseClick(vp(), Qt::RightButton, {}, {100, 100});
     EXPECT_TRUE(notes->isVisible());
     QTest::mouseClick(vp(), Qt::LeftButton, {}, {100, 100});
     EXPECT_FALSE(notes->isVisible());
-    EXPECT_EQ(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText(),
-              QStringLiteral("belum"));
+    EXPECT_EQ(child<QTextEdit>(notes, QStringLiteral("RichEdit1"))->toPlainText(), QStringLiteral("belum"));
     EXPECT_TRUE(store.comments().isEmpty());
 }
 
@@ -276,13 +275,13 @@ TEST_F(ReaderAnnotationsTest, NoteOfAClosedTabIsStoredWithoutDrawingAndFontTouch
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
     const AnnRect handedOverPage = page();
-    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("yatim"));
+    QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("yatim"));
     area->btnCloseBookClick();
     ASSERT_TRUE(notes->NoteView.isNull());
 
     chooser->answer = annot::NoteFont{};
-    child<QPushButton>(notes.get(), QStringLiteral("Button4"))->click();
-    child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
+    child<QPushButton>(notes, QStringLiteral("Button4"))->click();
+    child<QPushButton>(notes, QStringLiteral("Button1"))->click();
 
     EXPECT_EQ(store.rectangles().size(), 1);
     const QStringList parts = store.comments().value(0).split(QStringLiteral(" | "));
@@ -296,11 +295,11 @@ TEST_F(ReaderAnnotationsTest, NoteOfAClosedTabIsStoredWithoutDrawingAndFontTouch
 TEST_F(ReaderAnnotationsTest, BatalStoresNothing) {
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
-    QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("batal"));
-    child<QPushButton>(notes.get(), QStringLiteral("Button2"))->click();
+    QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("batal"));
+    child<QPushButton>(notes, QStringLiteral("Button2"))->click();
     EXPECT_TRUE(store.comments().isEmpty());
     EXPECT_TRUE(store.rectangles().isEmpty());
-    EXPECT_TRUE(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(notes, QStringLiteral("RichEdit1"))->toPlainText().isEmpty());
     EXPECT_FALSE(notes->isVisible());
 }
 
@@ -371,8 +370,8 @@ TEST_P(DrawingKeptTest, TheSavedDrawingStaysWhenTheNextOneStarts) {
     prompts.answerNext(PromptAnswer::Yes);
     drag(at, at + QPoint(150, 40));
     if (notes->isVisible()) {
-        QTest::keyClicks(child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1")), QStringLiteral("Tetap"));
-        child<QPushButton>(notes.get(), QStringLiteral("Button1"))->click();
+        QTest::keyClicks(child<QTextEdit>(notes, QStringLiteral("RichEdit1")), QStringLiteral("Tetap"));
+        child<QPushButton>(notes, QStringLiteral("Button1"))->click();
     }
     ASSERT_EQ(store.rectangles().size(), 1) << prompts.lines().join(u'\n').toStdString();
     const int saved = inkPixels(GetParam().ink);
@@ -399,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReaderAnnotationsTest, EscapeInTheNoteWindowDropsTheNoteAsBatalDoes) {
     child<ImageButton>(area.get(), QStringLiteral("btnText"))->click();
     drag({300, 300}, {320, 320});
-    ASSERT_TRUE(QTest::qWaitForWindowActive(notes.get()));
-    auto* editor = child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+    auto* editor = child<QTextEdit>(notes, QStringLiteral("RichEdit1"));
     QTest::keyClicks(editor, QStringLiteral("lupakan"));
     // As the window system delivers it: to what holds the focus of the active window.
     QTest::keyClick(notes->windowHandle(), Qt::Key_Escape);
@@ -489,10 +488,19 @@ struct MoveCase {
     QPoint at;
 };
 
+// A note window on its own: its layout and its moving store nothing.
+struct LoneNoteWindow {
+    ScriptedPrompts prompts;
+    Database db;
+    SignedInUser user;
+    NoteWindow window{prompts, db, user, [](const QString&, int, int, AnnRect, AnnRect) {}};
+};
+
 class NoteWindowMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(NoteWindowMoveTest, DraggingTheStripOrABarePartMovesTheWindow) {
-    NoteWindow notes;
+    LoneNoteWindow lone;
+    NoteWindow& notes = lone.window;
     notes.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notes));
     notes.move(100, 100);
@@ -516,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, NoteWindowMoveTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoteWindow, LayoutAndTexts) {
-    NoteWindow notes;
+    LoneNoteWindow lone;
+    NoteWindow& notes = lone.window;
     EXPECT_EQ(notes.size(), QSize(282, 229));
     EXPECT_TRUE(notes.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(child<QLabel>(&notes, QStringLiteral("Label1"))->text(), QStringLiteral("Insert Text"));

@@ -97,7 +97,7 @@ public:
     int posts() const { return static_cast<int>(service->requests(endpoints::kBookRecord).size()); }
     QStringList cacheRows() {
         QStringList out;
-        Statement q = form->database().prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
+        Statement q = reader->database().prepare(QStringLiteral("SELECT name FROM _jqv ORDER BY id_jqv"));
         while (q.step())
             out << q.text(0);
         return out;
@@ -105,7 +105,7 @@ public:
     QStringList tabBooks() const {
         QStringList out;
         for (const OpenBook& b : area->OpenBooks())
-            out << b.BookId + u' ' + b.Title;
+            out << QString::number(b.BookId) + u' ' + b.Title;
         return out;
     }
     // Every file left in the content folder.
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         EdgeCase{"RowWhoseFileIsGoneDownloadsAgainWithoutANewRow",
                  [](BookDownload& t) {
-                     BookCache(t.form->database())
+                     BookCache(t.reader->database())
                          .enter(t.path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
                  },
                  QStringLiteral("1001"),
@@ -458,7 +458,7 @@ TEST_F(BookDownload, AHostilePageDeeperInShowsAMessageWhileTheWindowAnswers) {
 TEST_F(BookDownload, ADamagedKeptCopyIsFetchedAgainAndOpens) {
     const QByteArray whole = servicePdf(QStringLiteral("buku-1001.pdf"));
     putFile(QStringLiteral("buku-1001.pdf"), whole.left(whole.size() / 2));
-    BookCache(form->database()).enter(path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
+    BookCache(reader->database()).enter(path(QStringLiteral("buku-1001.pdf")), QStringLiteral("then"));
     service->reset();
     read(QStringLiteral("1001"));
     EXPECT_EQ(fetched(), QStringList{endpoints::kBookFolder + QStringLiteral("buku-1001.pdf")});
@@ -502,7 +502,9 @@ TEST_F(BookDownload, ASecondDownloadIsRefusedWhileOneRuns) {
     const QString file = fetched().first().mid(endpoints::kBookFolder.size());
     EXPECT_EQ(cacheRows().first(), path(file));
     ASSERT_EQ(area->OpenBooks().size(), 1);
-    EXPECT_EQ(QStringLiteral("buku-") + area->OpenBooks().first().BookId + QStringLiteral(".pdf"), file);
+    EXPECT_EQ(QStringLiteral("buku-") + QString::number(area->OpenBooks().first().BookId) +
+                  QStringLiteral(".pdf"),
+              file);
     EXPECT_EQ(contentFiles(), QStringList{file});
     EXPECT_EQ(service->requests(endpoints::kBookRecord).size(), 2);
 }

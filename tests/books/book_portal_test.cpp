@@ -11,6 +11,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 #include "view/pdf_view.h"
 #include "widgets/image_button.h"
 
@@ -52,7 +53,8 @@ TEST(BookFromPortal, SignedInUserReadsBooksInTabs) {
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords passwords;
     testsupport::RecordingStarter starter;
-    FormMain form(prompts, passwords, starter, nullptr, FormMain::Options{.startupPauseMs = 0});
+    Reader reader(prompts, passwords, starter, nullptr, FormMain::Options{.startupPauseMs = 0});
+    FormMain& form = reader.window();
     int loads = 0;
     QObject::connect(form.portalView(), &QWebEngineView::loadFinished, &form, [&] { ++loads; });
     form.resize(1280, 860);

@@ -82,12 +82,12 @@ TEST_F(BookRequestTest, PostsTheFourFieldsInOrderAndReadsTheRecord) {
     EXPECT_EQ(fields, (QJsonArray{QJsonArray{"idbuku", "1003"}, QJsonArray{"iduser", "1201"},
                                   QJsonArray{"idmitra", "67"}, QJsonArray{"hddid", "0A1B2C3D"}}));
     ASSERT_TRUE(book);
-    EXPECT_EQ(book->judul, QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"));
-    EXPECT_EQ(book->nmfile, QStringLiteral("buku-1003.pdf"));
-    EXPECT_EQ(book->haltotal, 22);
-    EXPECT_EQ(book->halromawi, 2);
-    EXPECT_EQ(book->idbuku, 1003);
-    EXPECT_GE(book->lastid, 7001);
+    EXPECT_EQ(book->title, QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"));
+    EXPECT_EQ(book->fileName, QStringLiteral("buku-1003.pdf"));
+    EXPECT_EQ(book->pageTotal, 22);
+    EXPECT_EQ(book->romanPageCount, 2);
+    EXPECT_EQ(book->bookId, 1003);
+    EXPECT_GE(book->readingId, 7001);
 }
 
 // What the user sees when the service fails, in the order the tests are made; no record comes back.
@@ -145,17 +145,17 @@ TEST_F(BookRequestTest, MissingKeysReadAsEmptyTextOrZeroAndNumbersAsTheirText) {
     const std::optional<PendingBook> book = request(QStringLiteral("1001"));
     ASSERT_TRUE(book);
     EXPECT_TRUE(prompts.lines().isEmpty());
-    EXPECT_EQ(book->judul, QStringLiteral("1984"));
-    EXPECT_EQ(book->tahunterbit, QStringLiteral("2019"));
-    EXPECT_EQ(book->haltotal, 28);
-    EXPECT_EQ(book->halromawi, 2); // half to even
-    EXPECT_EQ(book->lastid, 1);
-    EXPECT_EQ(book->idbuku, 0);
-    EXPECT_TRUE(book->penerbit.isEmpty());
-    EXPECT_TRUE(book->penulis.isEmpty());
-    EXPECT_TRUE(book->daftarpustaka.isEmpty());
+    EXPECT_EQ(book->title, QStringLiteral("1984"));
+    EXPECT_EQ(book->year, QStringLiteral("2019"));
+    EXPECT_EQ(book->pageTotal, 28);
+    EXPECT_EQ(book->romanPageCount, 2); // half to even
+    EXPECT_EQ(book->readingId, 1);
+    EXPECT_EQ(book->bookId, 0);
+    EXPECT_TRUE(book->publisher.isEmpty());
+    EXPECT_TRUE(book->author.isEmpty());
+    EXPECT_TRUE(book->bibliography.isEmpty());
     EXPECT_TRUE(book->isbn.isEmpty());
-    EXPECT_TRUE(book->imgfile.isEmpty());
+    EXPECT_TRUE(book->imageFile.isEmpty());
 }
 
 // A file name that is not a plain name is refused with its own message: nothing may be written or
@@ -180,7 +180,7 @@ TEST_P(FileNameTest, OnlyAPlainNameGivesARecord) {
     EXPECT_EQ(isPlainFileName(GetParam().nmfile), GetParam().plain);
     if (GetParam().plain) {
         ASSERT_TRUE(book);
-        EXPECT_EQ(book->nmfile, GetParam().nmfile);
+        EXPECT_EQ(book->fileName, GetParam().nmfile);
         EXPECT_TRUE(prompts.lines().isEmpty());
     } else {
         EXPECT_FALSE(book);

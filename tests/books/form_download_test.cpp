@@ -70,7 +70,7 @@ protected:
 
     void start() {
         PendingBook record;
-        record.nmfile = kFile;
+        record.fileName = kFile;
         ASSERT_TRUE(window.startDownload(record, target));
     }
     bool finished() {

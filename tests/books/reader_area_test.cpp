@@ -30,6 +30,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <memory>
 
@@ -61,16 +62,16 @@ QString makePdf(const QString& path, int pages) {
 
 PendingBook pending(int id, const QString& title, int total, int readingId) {
     PendingBook b;
-    b.judul = title;
-    b.penerbit = QStringLiteral("Penerbit");
-    b.penulis = QStringLiteral("Penulis");
-    b.daftarpustaka = QStringLiteral("Daftar pustaka");
-    b.halromawi = 4;
-    b.haltotal = total;
-    b.nmfile = QStringLiteral("book%1.pdf").arg(id);
-    b.idbuku = id;
-    b.lastid = readingId;
-    b.tahunterbit = QStringLiteral("2019");
+    b.title = title;
+    b.publisher = QStringLiteral("Penerbit");
+    b.author = QStringLiteral("Penulis");
+    b.bibliography = QStringLiteral("Daftar pustaka");
+    b.romanPageCount = 4;
+    b.pageTotal = total;
+    b.fileName = QStringLiteral("book%1.pdf").arg(id);
+    b.bookId = id;
+    b.readingId = readingId;
+    b.year = QStringLiteral("2019");
     return b;
 }
 
@@ -180,11 +181,14 @@ TEST_F(ReaderTabs, NewBookShowsHundredPercentFirstPageAndAllowsSelection) {
     EXPECT_EQ(area->readingState().IdleSeconds, 0);
 
     const OpenBook b = area->OpenBooks().at(0); // a copy: the list is a temporary
-    EXPECT_EQ(QStringList({b.Title, b.Publisher, b.Author, b.Bibliography, b.BookId, b.ReadingId, b.ViewFlag,
-                           b.SquareFlag, b.TextFlag, b.ZoomIndex, b.SelectFlag, b.RomanPageCount, b.PageTotal,
-                           b.CurrentPage, b.Year}),
-              QStringList({"Buku A", "Penerbit", "Penulis", "Daftar pustaka", "101", "9000", "0", "0", "0",
-                           "2", "1", "4", "15", "1", "2019"}));
+    EXPECT_EQ(QStringList({b.Title, b.Publisher, b.Author, b.Bibliography, b.Year}),
+              QStringList({"Buku A", "Penerbit", "Penulis", "Daftar pustaka", "2019"}));
+    EXPECT_EQ(
+        std::make_tuple(b.BookId, b.ReadingId, b.ZoomIndex, b.RomanPageCount, b.PageTotal, b.CurrentPage),
+        std::make_tuple(qint64(101), qint64(9000), 2, 4, 15, 1));
+    // The annotation switches start off; text selection is on once the book shows.
+    EXPECT_EQ(std::make_tuple(b.ViewFlag, b.SquareFlag, b.TextFlag, b.SelectFlag),
+              std::make_tuple(false, false, false, true));
 }
 
 struct CloseCase {
@@ -218,7 +222,8 @@ TEST_P(CloseOfThree, ActivatesTheTabAfterTheNextOne) {
     EXPECT_EQ(area->activeBook()->Title, QString::fromLatin1(c.activeTitle));
     ASSERT_NE(area->CurrentView(), nullptr);
     EXPECT_EQ(area->CurrentView(), area->GetActivePdfView());
-    EXPECT_EQ(area->CurrentView()->objectName(), QStringLiteral("FCTRL") + area->activeBook()->BookId);
+    EXPECT_EQ(area->CurrentView()->objectName(),
+              QStringLiteral("FCTRL") + QString::number(area->activeBook()->BookId));
     EXPECT_TRUE(promptLines().isEmpty()) << promptLines().join(u'\n').toStdString();
 }
 
@@ -290,7 +295,7 @@ TEST_F(ReaderTabs, FailedOpenKeepsAnUncountedTabThatClosesLikeAnyOther) {
     settle();
     // The broken tab never showed its book, so no page of it is stored anywhere.
     EXPECT_TRUE(savePosts().isEmpty());
-    Statement q = form->database().prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
+    Statement q = reader->database().prepare(QStringLiteral("SELECT COUNT(*) FROM page_bookmark"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 0);
 }
@@ -370,7 +375,7 @@ TEST_P(PageNavigation, MovesWithinTheBook) {
     EXPECT_EQ(v->pageIndex(), c.page);
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QString::fromLatin1(c.box));
     EXPECT_EQ(changes.count(), c.changed ? 1 : 0);
-    EXPECT_EQ(area->activeBook()->CurrentPage, QString::number((c.changed ? c.page : c.start) + 1));
+    EXPECT_EQ(area->activeBook()->CurrentPage, (c.changed ? c.page : c.start) + 1);
     EXPECT_EQ(promptLines(), c.prompt ? QStringList{QString::fromLatin1(c.prompt)} : QStringList{});
 }
 
@@ -407,7 +412,7 @@ TEST_F(ReaderTabs, EachTabKeepsItsZoomSelectionAndPage) {
     child<QComboBox>(area, QStringLiteral("comboZoom"))->setCurrentIndex(1);
     Q_EMIT child<QComboBox>(area, QStringLiteral("comboZoom"))->activated(1);
     EXPECT_EQ(a->scaleMode(), view::PdfView::smFitWidth);
-    EXPECT_EQ(area->OpenBooks().at(0).ZoomIndex, QStringLiteral("1"));
+    EXPECT_EQ(area->OpenBooks().at(0).ZoomIndex, 1);
     QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnSelect")), Qt::LeftButton);
     EXPECT_EQ(child<ImageButton>(area, QStringLiteral("btnSelect"))->picture(), QStringLiteral("select0"));
     EXPECT_FALSE(a->allowUserTextSelection());
@@ -424,8 +429,8 @@ TEST_F(ReaderTabs, EachTabKeepsItsZoomSelectionAndPage) {
     // A view of an inactive tab changes page: the box keeps showing the active view.
     a->setPageIndex(5);
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("1/6"));
-    EXPECT_EQ(area->OpenBooks().at(0).CurrentPage, QStringLiteral("1"));
-    EXPECT_EQ(area->OpenBooks().at(1).CurrentPage, QStringLiteral("1"));
+    EXPECT_EQ(area->OpenBooks().at(0).CurrentPage, 1);
+    EXPECT_EQ(area->OpenBooks().at(1).CurrentPage, 1);
 
     area->readingState().ReadingStatus = QStringLiteral("0");
     clickTab(0);
@@ -484,7 +489,7 @@ TEST_F(ReaderTabs, LastPageTheServiceKeepsIsOfferedOneBased) {
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Confirm: ") + kQuestion});
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 12);
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("13/15"));
-    EXPECT_EQ(area->activeBook()->CurrentPage, QStringLiteral("13"));
+    EXPECT_EQ(area->activeBook()->CurrentPage, 13);
     const QJsonArray asked = service->requests(kFetch);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(fieldsOf(asked.at(0)),
@@ -548,7 +553,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
     EXPECT_EQ(area->GetActivePdfView()->pageIndex(), 7);
     EXPECT_EQ(child<QLineEdit>(area, QStringLiteral("edPage"))->text(), QStringLiteral("8/15"));
     area->GetActivePdfView()->setPageIndex(2);
-    form->signedInUser().UserId.clear(); // signed out while the book stayed open
+    reader->setSignedInUser(SignedInUser{}); // signed out while the book stayed open
     closeActive();
     settle();
     posts = savePosts();
@@ -557,7 +562,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
                                                               {"page", QStringLiteral("2")},
                                                               {"iduser", QString()},
                                                               {"idbuku", QStringLiteral("101")}}));
-    Statement q = form->database().prepare(
+    Statement q = reader->database().prepare(
         QStringLiteral("SELECT id_user, id_buku, page_index FROM page_bookmark ORDER BY id_bookmark"));
     QStringList rows;
     while (q.step())
@@ -568,7 +573,7 @@ TEST_F(ReaderTabs, CloseStoresTheLastPageLocallyAndAtTheService) {
 TEST_F(ReaderTabs, BookmarkFailureIsShownAndTheCloseGoesOn) {
     open(101, QStringLiteral("Buku A"), bookA, 15, 9001);
     area->GetActivePdfView()->setPageIndex(3);
-    form->database().exec(QStringLiteral("DROP TABLE page_bookmark;"));
+    reader->database().exec(QStringLiteral("DROP TABLE page_bookmark;"));
     closeActive();
     settle();
     EXPECT_EQ(promptLines(), QStringList{QStringLiteral("Error: Gagal Menyimpan Halaman Terakhir")});
@@ -606,11 +611,11 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
     }
 
     QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
-    EXPECT_TRUE(form->FullScreenOn);
+    EXPECT_TRUE(form->fullScreenOn());
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), form->screen()->geometry());
     QTest::mouseClick(child<ImageButton>(area, QStringLiteral("btnFullScreen")), Qt::LeftButton);
-    EXPECT_FALSE(form->FullScreenOn);
+    EXPECT_FALSE(form->fullScreenOn());
     EXPECT_FALSE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->geometry(), framed);
 
@@ -620,7 +625,7 @@ TEST_F(ReaderTabs, OpenPageZoomFullScreenAndClose) {
     EXPECT_EQ(fieldsOf(savePosts().at(0)).at(1), QJsonArray({"page", "2"}));
     const QJsonArray kept{QJsonObject{{"iduser", kUser}, {"idbuku", "101"}, {"page", 2}}};
     EXPECT_EQ(service->state().value(QStringLiteral("lastPages")).toArray(), kept);
-    Statement q = form->database().prepare(
+    Statement q = reader->database().prepare(
         QStringLiteral("SELECT page_index FROM page_bookmark WHERE id_user = '55' AND id_buku = '101'"));
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 2);

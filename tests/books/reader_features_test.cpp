@@ -115,40 +115,28 @@ protected:
         startReader(kUser);
         if (HasFatalFailure())
             return;
-        makeControllers();
+        activate();
     }
 
-    void makeControllers() {
-        // The annotation controller is made next to the main window, as the program makes it.
-        notes = std::make_unique<NoteWindow>();
-        annotations = std::make_unique<AnnotationController>(prompts, form->database(), form->signedInUser(),
-                                                             *area, *notes);
+    void activate() {
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
 
     // The program's end: its windows go, then the background tasks get their bounded time.
     void endProgram() {
-        annotations.reset();
-        notes.reset();
-        form.reset();
+        reader.reset();
+        form = nullptr;
         area = nullptr;
         EXPECT_TRUE(tasks::finishSharedPool(10000));
     }
     // The next start of the reader in the same home, against the same service.
     void restart() {
         endProgram();
-        form = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
+        reader = testsupport::showReaderWindow(prompts, passwords, starter, kUser);
+        form = &reader->window();
         area = form->readerArea();
-        makeControllers();
-    }
-
-    void TearDown() override {
-        if (form)
-            settle();
-        annotations.reset();
-        notes.reset();
-        form.reset();
+        activate();
     }
 
     // A read request of the portal for a book of the service's catalogue.
@@ -181,8 +169,8 @@ protected:
     // gives them to the widget under the pointer.
     void drag(view::PdfView* v, QPoint from, QPoint to, const std::function<void()>& halfWay = {}) {
         QWindow* window = form->windowHandle();
-        const QPoint a = v->viewport()->mapTo(form.get(), from);
-        const QPoint b = v->viewport()->mapTo(form.get(), to);
+        const QPoint a = v->viewport()->mapTo(form, from);
+        const QPoint b = v->viewport()->mapTo(form, to);
         QTest::mouseMove(window, a);
         QTest::mousePress(window, Qt::LeftButton, {}, a);
         for (int step = 1; step <= 4; ++step) {
@@ -218,7 +206,7 @@ protected:
     // The rows a query returns, each as "|value|value|...|".
     QStringList rows(const char* sql) {
         QStringList out;
-        Statement q = form->database().prepare(QString::fromLatin1(sql));
+        Statement q = reader->database().prepare(QString::fromLatin1(sql));
         while (q.step()) {
             QString row = QStringLiteral("|");
             for (int c = 0; c < q.columnCount(); ++c)
@@ -230,8 +218,8 @@ protected:
     // A table's rows as the upload carries them: every column with a value, as text.
     QList<QJsonObject> rowObjects(const QString& table) {
         QList<QJsonObject> out;
-        Statement q = form->database().prepare(QStringLiteral("SELECT * FROM ") + table +
-                                               QStringLiteral(" ORDER BY rowid"));
+        Statement q = reader->database().prepare(QStringLiteral("SELECT * FROM ") + table +
+                                                 QStringLiteral(" ORDER BY rowid"));
         while (q.step()) {
             QJsonObject row;
             for (int c = 0; c < q.columnCount(); ++c)
@@ -249,7 +237,7 @@ protected:
     }
     // The box of the first row a query returns (left, top, right, bottom).
     QRect box(const char* sql) {
-        Statement q = form->database().prepare(QString::fromLatin1(sql));
+        Statement q = reader->database().prepare(QString::fromLatin1(sql));
         EXPECT_TRUE(q.step()) << sql;
         return QRect(QPoint(int(q.integer(0)), int(q.integer(1))),
                      QPoint(int(q.integer(2)), int(q.integer(3))));
@@ -259,8 +247,7 @@ protected:
         return v->viewport()->grab().toImage().pixelColor(at);
     }
 
-    std::unique_ptr<NoteWindow> notes;
-    std::unique_ptr<AnnotationController> annotations;
+    NoteWindow& notes() const { return reader->notes(); }
 };
 
 // A highlight and a note drawn in the main window go to the service when the tab closes,
@@ -279,11 +266,11 @@ TEST_F(ReaderFeatures, AnnotationsSurviveCloseLocalWipeAndReopen) {
     drag(v, corner + QPoint(60, 120), corner + QPoint(300, 180));
     clickButton("btnText");
     drag(v, corner + QPoint(80, 400), corner + QPoint(200, 430));
-    ASSERT_TRUE(notes->isVisible());
-    auto* editor = child<QTextEdit>(notes.get(), QStringLiteral("RichEdit1"));
+    ASSERT_TRUE(notes().isVisible());
+    auto* editor = child<QTextEdit>(&notes(), QStringLiteral("RichEdit1"));
     editor->setFocus();
     QTest::keyClicks(editor, QStringLiteral("Catatan Sriwijaya"));
-    QTest::mouseClick(child<QPushButton>(notes.get(), QStringLiteral("Button1")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&notes(), QStringLiteral("Button1")), Qt::LeftButton);
     EXPECT_EQ(prompts.lines(), (QStringList{QStringLiteral("Confirm: Simpan Box Highlight?"),
                                             QStringLiteral(": Text Tersimpan")}));
     // A paint puts the boxes on the page's grid; from then on they stay where they are.
@@ -317,7 +304,7 @@ TEST_F(ReaderFeatures, AnnotationsSurviveCloseLocalWipeAndReopen) {
 
     // The local rows are lost; the book opens again with its annotations shown, and the service's
     // answer comes late, after the page has been painted without them.
-    form->database().exec(QStringLiteral("DELETE FROM anotasi; DELETE FROM anotasi_comment;"));
+    reader->database().exec(QStringLiteral("DELETE FROM anotasi; DELETE FROM anotasi_comment;"));
     ASSERT_TRUE(service->script(endpoints::kGetAnnotations, {{"delayMs", 1500}}));
     prompts.clear();
     prompts.answerNext(PromptAnswer::Ok); // back to the page read last
@@ -328,7 +315,7 @@ TEST_F(ReaderFeatures, AnnotationsSurviveCloseLocalWipeAndReopen) {
     v = area->GetActivePdfView();
     ASSERT_EQ(v->pageIndex(), 4);
     clickButton("btnView");
-    ASSERT_EQ(area->activeBook()->ViewFlag, QStringLiteral("1"));
+    ASSERT_TRUE(area->activeBook()->ViewFlag);
     ASSERT_EQ(v->GetPageRect(), page);
     // The middle of the highlight's red top edge and a point of the note's blue left edge.
     const QPoint highlightEdge(highlight.center().x(), highlight.top());
@@ -359,7 +346,7 @@ TEST_F(ReaderFeatures, ReportClosesTheTabWhoseReadingTheServiceDropped) {
     const QList<OpenBook> books = area->OpenBooks();
     clickTab(1);
     area->GetActivePdfView()->setPageIndex(5);
-    annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1002"), 5, 0, {0, 0, 560, 793},
+    annot::insertRectangleRow(reader->database(), kUser, QStringLiteral("1002"), 5, 0, {0, 0, 560, 793},
                               {40, 50, 200, 90});
     clickTab(0);
     ASSERT_TRUE(service->setState(
@@ -377,12 +364,14 @@ TEST_F(ReaderFeatures, ReportClosesTheTabWhoseReadingTheServiceDropped) {
     const QJsonArray reports = service->requests(endpoints::kReadingReport);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(fieldsOf(reports[0]),
-              testsupport::fieldPairs({{"idbaca", books[0].ReadingId}, {"status", "1"}, {"iduser", kUser}}));
+              testsupport::fieldPairs(
+                  {{"idbaca", QString::number(books[0].ReadingId)}, {"status", "1"}, {"iduser", kUser}}));
     const QJsonArray pages = service->requests(endpoints::kSaveLastPage);
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(fieldsOf(pages[0]),
-              testsupport::fieldPairs(
-                  {{"id", books[1].ReadingId}, {"page", "5"}, {"iduser", kUser}, {"idbuku", "1002"}}));
+    EXPECT_EQ(fieldsOf(pages[0]), testsupport::fieldPairs({{"id", QString::number(books[1].ReadingId)},
+                                                           {"page", "5"},
+                                                           {"iduser", kUser},
+                                                           {"idbuku", "1002"}}));
     const QJsonArray uploads = service->requests(endpoints::kInsertAnnotations);
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject body =
@@ -423,7 +412,7 @@ TEST_F(ReaderFeatures, CopyModeChosenInOneTabShapesCtrlCInAnother) {
     dragOver(first, QStringLiteral("Kekuatan"), QStringLiteral("laut"));
     const QString phrase1 = first->selectedText();
     ASSERT_EQ(phrase1.simplified(), QStringLiteral("Kekuatan laut"));
-    const QPoint onPage = first->viewport()->mapTo(form.get(), first->GetPageRect().center());
+    const QPoint onPage = first->viewport()->mapTo(form, first->GetPageRect().center());
     QTest::mousePress(form->windowHandle(), Qt::RightButton, {}, onPage);
     QTest::mouseRelease(form->windowHandle(), Qt::RightButton, {}, onPage);
     ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
@@ -546,7 +535,7 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     prompts.clear();
 
     net::TerminationSignals termination;
-    QObject::connect(&termination, &net::TerminationSignals::received, form.get(), [&] { form->close(); });
+    QObject::connect(&termination, &net::TerminationSignals::received, form, [&] { form->close(); });
     if (GetParam().bySignal)
         ASSERT_EQ(::raise(SIGTERM), 0);
     else
@@ -561,12 +550,14 @@ TEST_P(ReaderQuit, SendsEveryOpenBookAndTheNextStartFindsItAgain) {
     EXPECT_EQ(
         pages,
         (QMap<QString, QJsonArray>{
-            {QStringLiteral("1001"),
-             testsupport::fieldPairs(
-                 {{"id", books[0].ReadingId}, {"page", "4"}, {"iduser", kUser}, {"idbuku", "1001"}})},
-            {QStringLiteral("1002"),
-             testsupport::fieldPairs(
-                 {{"id", books[1].ReadingId}, {"page", "6"}, {"iduser", kUser}, {"idbuku", "1002"}})}}));
+            {QStringLiteral("1001"), testsupport::fieldPairs({{"id", QString::number(books[0].ReadingId)},
+                                                              {"page", "4"},
+                                                              {"iduser", kUser},
+                                                              {"idbuku", "1001"}})},
+            {QStringLiteral("1002"), testsupport::fieldPairs({{"id", QString::number(books[1].ReadingId)},
+                                                              {"page", "6"},
+                                                              {"iduser", kUser},
+                                                              {"idbuku", "1002"}})}}));
     EXPECT_EQ(service->requests(endpoints::kSaveLastPage).size(), 2);
     QMap<QString, int> uploaded;
     for (const QJsonValue& r : service->requests(endpoints::kInsertAnnotations)) {
@@ -600,9 +591,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReaderQuit,
 TEST_F(ReaderFeatures, SignOutClosesTheBooksAndSendsThemUnderTheSignedOutUser) {
     read(QStringLiteral("1001"));
     area->GetActivePdfView()->setPageIndex(3);
-    annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), 3, 0, {0, 0, 560, 793},
+    annot::insertRectangleRow(reader->database(), kUser, QStringLiteral("1001"), 3, 0, {0, 0, 560, 793},
                               {40, 50, 200, 90});
-    const QString readingId = area->OpenBooks().at(0).ReadingId;
+    const QString readingId = QString::number(area->OpenBooks().at(0).ReadingId);
 
     form->portalBridge().Chromium1Jsdialog(QUrl(service->baseUrl() + u'/'), QStringLiteral("COMMAND|LOGOUT"));
     EXPECT_EQ(area->tabCount(), 0);
@@ -671,9 +662,9 @@ TEST_F(ReaderFeatures, ReopeningWhileTheCloseStillSendsKeepsTheHighlight) {
 TEST_F(ReaderFeatures, ALargeAnnotationSetComesBackAndATooLargeOneLeavesTheRows) {
     constexpr int kRows = 45000;
     {
-        Transaction tx(form->database());
+        Transaction tx(reader->database());
         for (int i = 0; i < kRows; ++i)
-            annot::insertRectangleRow(form->database(), kUser, QStringLiteral("1001"), i % 28, 0,
+            annot::insertRectangleRow(reader->database(), kUser, QStringLiteral("1001"), i % 28, 0,
                                       {0, 0, 560, 793}, {i % 500, 50, 200 + i % 300, 90});
         tx.commit();
     }
@@ -688,7 +679,7 @@ TEST_F(ReaderFeatures, ALargeAnnotationSetComesBackAndATooLargeOneLeavesTheRows)
     clickButton("btnCloseBook");
     settle();
     ASSERT_EQ(service->requests(endpoints::kInsertAnnotations).size(), 1);
-    form->database().exec(QStringLiteral("DELETE FROM anotasi;"));
+    reader->database().exec(QStringLiteral("DELETE FROM anotasi;"));
 
     read(QStringLiteral("1001"));
     EXPECT_EQ(sortedRows(), drawn);
@@ -723,7 +714,7 @@ TEST_F(ReaderFeatures, AHighlightDragEndsWhenAnotherTabComesToTheFront) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         ASSERT_EQ(area->activeIndex(), 1);
     });
-    EXPECT_EQ(area->activeBook()->BookId, QStringLiteral("1002"));
+    EXPECT_EQ(area->activeBook()->BookId, 1002);
     EXPECT_TRUE(rows(kRectangleColumns).isEmpty()) << rows(kRectangleColumns).join(u'\n').toStdString();
     EXPECT_TRUE(prompts.lines().isEmpty()) << prompts.lines().join(u'\n').toStdString();
 }

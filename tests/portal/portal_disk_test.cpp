@@ -72,7 +72,7 @@ TEST(PortalInReader, NoFormOfThePasswordReachesTheDisk) {
 
     {
         ReaderRun run(prompts, keyring);
-        QObject::connect(run.form->portalView()->page(), &QWebEnginePage::certificateError, run.form.get(),
+        QObject::connect(run.form->portalView()->page(), &QWebEnginePage::certificateError, run.form,
                          [&](const QWebEngineCertificateError&) { ++certificateErrors; });
         ASSERT_TRUE(run.waitForLoads(1));
         runJs(run.form->portalView(), QStringLiteral("document.getElementById('u').value='siti';"

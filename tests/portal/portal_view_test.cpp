@@ -10,6 +10,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 #include "widgets/image_button.h"
 
 #include <QAbstractButton>
@@ -51,8 +52,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
         EXPECT_TRUE(run.form->portalView()->page()->profile()->isOffTheRecord());
         ASSERT_TRUE(run.waitForLoads(1));
         EXPECT_EQ(run.form->portalView()->url(), portal::startPageUrl(run.form->DeviceId()));
-        EXPECT_FALSE(
-            testsupport::child<LoadingStrip>(run.form.get(), QStringLiteral("panelLoading"))->isVisible());
+        EXPECT_FALSE(testsupport::child<LoadingStrip>(run.form, QStringLiteral("panelLoading"))->isVisible());
 
         // The page's "READY" opens the introduction once.
         ASSERT_TRUE(waitFor([&] { return run.form->portalBridge().PortalIntroShown() == 1; }));
@@ -71,7 +71,7 @@ TEST(PortalInReader, SignInIsRememberedAndMessagesReachTheReader) {
             << prompts.lines().join(u'\n').toStdString();
         EXPECT_EQ(keyring.stored[QStringLiteral("1305")], password);
         Statement row =
-            run.form->database().prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
+            run.reader->database().prepare(QStringLiteral("SELECT id_user,username,level FROM user"));
         ASSERT_TRUE(row.step());
         EXPECT_EQ(row.text(0) + u'|' + row.text(1) + u'|' + row.text(2), QStringLiteral("1305|siti|1"));
         ASSERT_TRUE(run.waitForLoads(2));
@@ -212,8 +212,9 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
     ScriptedPrompts prompts;
     testsupport::MemoryPasswords keyring;
     testsupport::RecordingStarter starter;
-    FormMain form(prompts, keyring, starter, nullptr,
+    Reader reader(prompts, keyring, starter, nullptr,
                   FormMain::Options{.startupPauseMs = 0, .withPortal = false});
+    FormMain& form = reader.window();
     const QRect framed(120, 90, 900, 640);
     form.setGeometry(framed);
     if (GetParam().maximized)
@@ -230,8 +231,7 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
     EXPECT_EQ(form.geometry(), before);
 
     form.bringReaderToFront();
-    form.FullScreenOn = true;
-    form.FullScreen();
+    form.btnFullScreenClick();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(waitFor([&] { return form.geometry() == form.screen()->geometry(); }))
@@ -240,7 +240,7 @@ TEST_P(BackAndFullScreen, BackLeavesFullScreenAndRestoresTheWindow) {
     child<ImageButton>(&form, QStringLiteral("btnBack"))->click();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(form.portalInFront());
-    EXPECT_FALSE(form.FullScreenOn);
+    EXPECT_FALSE(form.fullScreenOn());
     EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
     if (GetParam().maximized)
         EXPECT_TRUE(form.isMaximized());

@@ -8,6 +8,7 @@
 #include "support/recording_starter.h"
 #include "support/scripted_prompts.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 
 #include <QList>
 #include <QWebEngineView>
@@ -26,15 +27,17 @@ inline bool promptsContain(const testsupport::ScriptedPrompts& prompts, const QS
 // One run of the reader on a shared home, keyring and service.
 struct ReaderRun {
     ReaderRun(testsupport::ScriptedPrompts& prompts, testsupport::MemoryPasswords& passwords) {
-        form = std::make_unique<FormMain>(prompts, passwords, starter, nullptr,
+        reader = std::make_unique<Reader>(prompts, passwords, starter, nullptr,
                                           FormMain::Options{.startupPauseMs = 0});
+        form = &reader->window();
         form->resize(1280, 860);
         // Record whether the strip shows right after each main-frame load starts.
-        QObject::connect(form->portalView(), &QWebEngineView::loadStarted, form.get(), [this] {
-            stripShownAtLoadStart
-                << testsupport::child<LoadingStrip>(form.get(), QStringLiteral("panelLoading"))->isVisible();
-        });
-        QObject::connect(form->portalView(), &QWebEngineView::loadFinished, form.get(),
+        QObject::connect(
+            form->portalView(), &QWebEngineView::loadStarted, form, [this] {
+                stripShownAtLoadStart
+                    << testsupport::child<LoadingStrip>(form, QStringLiteral("panelLoading"))->isVisible();
+            });
+        QObject::connect(form->portalView(), &QWebEngineView::loadFinished, form,
                          [this] { ++loadsFinished; });
         form->show();
     }
@@ -43,7 +46,8 @@ struct ReaderRun {
     }
 
     testsupport::RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
+    std::unique_ptr<Reader> reader;
+    FormMain* form = nullptr;
     QList<bool> stripShownAtLoadStart;
     int loadsFinished = 0;
 };

@@ -61,8 +61,8 @@ protected:
         book.Year = QStringLiteral("1973");
         book.Bibliography =
             QStringLiteral("Soekmono, R. (1973). Sejarah Nusantara. Yogyakarta: Penerbit Ombak.");
-        book.RomanPageCount = QStringLiteral("4");
-        book.SelectFlag = QStringLiteral("1");
+        book.RomanPageCount = 4;
+        book.SelectFlag = true;
 
         window = std::make_unique<QWidget>();
         pageBox = new QLineEdit(window.get());
@@ -221,12 +221,12 @@ TEST_F(BookInfoCopyTest, NoMenuWithTheSelectionSwitchOffOrTheMiddleButton) {
         mouse(QEvent::MouseButtonRelease, onPage(), Qt::RightButton, Qt::NoButton);
     };
 
-    book.SelectFlag = QStringLiteral("0");
+    book.SelectFlag = false;
     rightClick();
     QTest::qWait(100);
     EXPECT_FALSE(copy->PopupCopy->isVisible());
 
-    book.SelectFlag = QStringLiteral("1");
+    book.SelectFlag = true;
     mouse(QEvent::MouseButtonPress, onPage(), Qt::MiddleButton, Qt::MiddleButton);
     QTest::qWait(100);
     EXPECT_FALSE(copy->PopupCopy->isVisible());

@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -59,18 +60,21 @@ template <class T> T* child(const QObject* parent, const QString& name) {
     return w;
 }
 
-// The reader's main window without its portal browser, started against the exported service with
-// the fakes, shown at 1200 x 800 with `userId` signed in and the prompts of start-up cleared.
-inline std::unique_ptr<FormMain> showReaderWindow(ScriptedPrompts& prompts, MemoryPasswords& passwords,
-                                                  RecordingStarter& starter, const QString& userId) {
-    auto form = std::make_unique<FormMain>(prompts, passwords, starter, nullptr, FormMain::Options{0, false});
-    EXPECT_FALSE(form->startupFailed()) << prompts.lines().join(u'\n').toStdString();
-    form->signedInUser().UserId = userId;
-    form->resize(1200, 800);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+// The reader without its portal browser, started against the exported service with the fakes, its
+// main window shown at 1200 x 800 with `userId` signed in and the prompts of start-up cleared.
+inline std::unique_ptr<Reader> showReaderWindow(ScriptedPrompts& prompts, MemoryPasswords& passwords,
+                                                RecordingStarter& starter, const QString& userId) {
+    auto reader = std::make_unique<Reader>(prompts, passwords, starter, nullptr, FormMain::Options{0, false});
+    FormMain& form = reader->window();
+    EXPECT_FALSE(form.startupFailed()) << prompts.lines().join(u'\n').toStdString();
+    SignedInUser user;
+    user.UserId = userId;
+    reader->setSignedInUser(user);
+    form.resize(1200, 800);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     prompts.clear();
-    return form;
+    return reader;
 }
 
 // Tests of the reader's real main window against the suite's local service, each with a fresh
@@ -81,13 +85,15 @@ public:
         ServiceSuite::SetUp();
         if (HasFatalFailure())
             return;
-        form = showReaderWindow(prompts, passwords, starter, userId);
+        reader = showReaderWindow(prompts, passwords, starter, userId);
+        form = &reader->window();
         area = form->readerArea();
     }
     void TearDown() override {
         if (form)
             settle();
-        form.reset();
+        reader.reset();
+        form = nullptr;
     }
     // Lets the requests, downloads, syncs and last-page questions in flight end and delivers what
     // they hand back.
@@ -106,7 +112,8 @@ public:
     ScriptedPrompts prompts;
     MemoryPasswords passwords;
     RecordingStarter starter;
-    std::unique_ptr<FormMain> form;
+    std::unique_ptr<Reader> reader;
+    FormMain* form = nullptr;
     ReaderArea* area = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_home.h"
 #include "ui/form_main.h"
+#include "ui/reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +33,10 @@ protected:
         service.exportEnvironment();
     }
 
-    std::unique_ptr<FormMain> start() {
-        return std::make_unique<FormMain>(*activePrompts, passwords, starter, &splash, FormMain::Options{0});
+    // Starts the reader as the program does; its main window lives until the next start or the end.
+    FormMain* start() {
+        reader = std::make_unique<Reader>(*activePrompts, passwords, starter, &splash, FormMain::Options{0});
+        return &reader->window();
     }
 
     QString baseFolder() const { return home.dataHome() + QStringLiteral("/miravesta"); }
@@ -45,6 +48,7 @@ protected:
     RecordingStarter starter;
     Prompts* activePrompts = &prompts;
     QWidget splash;
+    std::unique_ptr<Reader> reader;
 };
 
 TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
@@ -53,13 +57,13 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
     EXPECT_TRUE(prompts.entries().empty()) << prompts.lines().join(u'\n').toStdString();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("TOLVA eResource"));
     EXPECT_FALSE(w->startupFailed());
-    EXPECT_TRUE(w->database().isOpen());
+    EXPECT_TRUE(reader->database().isOpen());
     EXPECT_TRUE(w->portalInFront());
     EXPECT_FALSE(splash.isVisible());
     w->setGeometry(0, 0, 1280, 800);
     QSignalSpy loaded(w->portalView(), &QWebEngineView::loadFinished);
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     ASSERT_TRUE(loaded.wait(20000));
     // The first page a user sees is the portal's start page, the reader area stays behind it.
     EXPECT_TRUE(loaded.first().first().toBool());
@@ -71,7 +75,7 @@ TEST_F(FormMainStartup, NormalStartOpensTheDatabaseAndShowsThePortal) {
             .save(QString::fromLocal8Bit(dir) + QStringLiteral("/reader-start.png"));
     }
     EXPECT_TRUE(w->close());
-    EXPECT_FALSE(w->database().isOpen());
+    EXPECT_FALSE(reader->database().isOpen());
 }
 
 // A kill during a download leaves its part file; the next start removes it and keeps the books.
@@ -82,7 +86,7 @@ TEST_F(FormMainStartup, StartUpRemovesPartFilesOfInterruptedDownloads) {
         QFile f(content + u'/' + QLatin1String(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto w = start();
+    start();
     EXPECT_EQ(QDir(content).entryList(QDir::Files), QStringList{QStringLiteral("buku-1002.pdf")});
 }
 
@@ -91,7 +95,7 @@ TEST_F(FormMainStartup, UnreachableServiceWarnsAndStartUpGoesOn) {
     auto w = start();
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
     EXPECT_FALSE(w->startupFailed());
-    EXPECT_TRUE(w->database().isOpen());
+    EXPECT_TRUE(reader->database().isOpen());
 }
 
 // An update answer that is not JSON (a captive portal's page, an answer nested without end) is a
@@ -114,7 +118,7 @@ TEST_P(FormMainUnusableUpdate, WarnsAndStartUpGoesOn) {
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("ERROR CODES: [Error Checking Update]")});
     EXPECT_FALSE(w->startupFailed());
     EXPECT_TRUE(QDir(baseFolder()).exists());
-    EXPECT_TRUE(w->database().isOpen());
+    EXPECT_TRUE(reader->database().isOpen());
     EXPECT_FALSE(splash.isVisible());
     w->show();
     EXPECT_TRUE(w->close());
@@ -140,7 +144,7 @@ TEST_F(FormMainStartup, AcceptedUpdateStartsTheUpdaterAndStillRunsTheSteps) {
     ASSERT_EQ(starter.calls.size(), 1u);
     EXPECT_EQ(starter.calls[0].arguments, QStringList{link});
     EXPECT_TRUE(QDir(baseFolder()).exists());
-    EXPECT_TRUE(w->database().isOpen());
+    EXPECT_TRUE(reader->database().isOpen());
 }
 
 // A box runs a loop of its own before the program's event loop starts, as a modal box does.
@@ -183,14 +187,14 @@ TEST_F(FormMainStartup, ClosingTheMainWindowEndsTheProgramWhileAnotherWindowShow
     w->show();
     QWidget other; // the download or the note window, each a window of its own
     other.show();
-    QTimer::singleShot(0, w.get(), [&] { w->close(); });
+    QTimer::singleShot(0, w, [&] { w->close(); });
     // Ends the loop only when closing the main window left the program running.
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     guard.start(20000);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(w->database().isOpen());
+    EXPECT_FALSE(reader->database().isOpen());
 }
 
 // The database, its -wal and its -shm hold the user's annotations and bookmarks: only the owner
@@ -205,14 +209,14 @@ protected:
 
 TEST_P(FormMainDatabaseFiles, AreOwnerOnly) {
     const bool leftReadableBefore = GetParam();
-    auto w = start();
-    const QString file = w->database().path();
+    start();
+    const QString file = reader->database().path();
     const QStringList files{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")};
     if (leftReadableBefore) {
         for (const QString& f : files)
             ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0644), 0) << f.toStdString();
-        w.reset();
-        w = start();
+        reader.reset();
+        start();
     }
     for (const QString& f : files)
         EXPECT_EQ(modeOf(f), 0600) << f.toStdString();

@@ -58,9 +58,9 @@ TEST_F(ReaderSearch, OpeningIndexesTheBookAndAToolBarSearchShowsTheHighlightedPa
                         : QStringLiteral("halaman %1 baris %2").arg(page).arg(line);
         });
     PendingBook book;
-    book.judul = QStringLiteral("Buku Laut");
-    book.idbuku = 301;
-    book.haltotal = 12;
+    book.title = QStringLiteral("Buku Laut");
+    book.bookId = 301;
+    book.pageTotal = 12;
     ASSERT_NE(area->prosesJQVFile(book, file), nullptr);
     ASSERT_TRUE(waitFor([&] { return watch.hides >= 1; }));
     EXPECT_EQ(watch.shows, 1);

@@ -11,6 +11,7 @@
 #include "support/temp_home.h"
 #include "ui/form_main.h"
 #include "ui/form_splash.h"
+#include "ui/reader.h"
 #include "updater/ports.h"
 #include "view/pdf_view.h"
 #include "widgets/maximize.h"
@@ -269,9 +270,9 @@ TEST(StartUp, ABoxOfStartUpShowsAboveTheSplash) {
     // A first run saves the user as the portal's sign-in does.
     {
         testsupport::ScriptedPrompts quiet;
-        FormMain first(quiet, passwords, starter, nullptr, FormMain::Options{0, false});
-        first.signedInUser() = SignedInUser{QStringLiteral("demo"), QStringLiteral("demo123"),
-                                            QStringLiteral("1201"), QStringLiteral("2")};
+        Reader first(quiet, passwords, starter, nullptr, FormMain::Options{0, false});
+        first.setSignedInUser(SignedInUser{QStringLiteral("demo"), QStringLiteral("demo123"),
+                                           QStringLiteral("1201"), QStringLiteral("2")});
         SaveSignedInUser(first.database(), passwords, quiet, first.signedInUser());
         ASSERT_TRUE(quiet.entries().empty()) << quiet.lines().join(u'\n').toStdString();
     }
@@ -298,7 +299,8 @@ TEST(StartUp, ABoxOfStartUpShowsAboveTheSplash) {
         probe.stop();
     });
     probe.start();
-    FormMain form(prompts, passwords, starter, &splash, FormMain::Options{60000, true});
+    Reader started(prompts, passwords, starter, &splash, FormMain::Options{60000, true});
+    FormMain& form = started.window();
     ui::showMaximized(&form);
     EXPECT_TRUE(waitFor([&] { return !probe.isActive(); })) << "no box came while the splash showed";
     EXPECT_TRUE(splashBelow);
@@ -316,11 +318,11 @@ protected:
                                  : QStringLiteral("halaman %1 baris %2").arg(page).arg(line);
             });
         PendingBook book;
-        book.judul = QStringLiteral("Buku Laut");
-        book.idbuku = 302;
-        book.haltotal = 6;
+        book.title = QStringLiteral("Buku Laut");
+        book.bookId = 302;
+        book.pageTotal = 6;
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         ASSERT_NE(area->prosesJQVFile(book, file), nullptr);
         v = area->GetActivePdfView();
         ASSERT_TRUE(
@@ -346,7 +348,7 @@ TEST_F(ReaderUnderWindowManager, EachSearchShowsItsListInFrontAlsoAfterAClickOnT
         EXPECT_EQ(shot.pixelColor(strip), search->grab().toImage().pixelColor(300, 20)) << "search " << round;
         // The user clicks on the page: the main window comes in front.
         clickOnScreen(v->viewport()->mapToGlobal(QPoint(40, 40)));
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == form.get(); })) << "click " << round;
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == form; })) << "click " << round;
     }
 }
 
@@ -358,10 +360,10 @@ TEST_F(ReaderUnderWindowManager, AnOpenedBookHasTheKeyboardAndEscapeLeavesFullSc
     EXPECT_EQ(v->pageIndex(), 1) << "PageDown turned no page";
 
     form->btnFullScreenClick();
-    ASSERT_TRUE(form->FullScreenOn);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->fullScreenOn());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
-    EXPECT_FALSE(form->FullScreenOn);
+    EXPECT_FALSE(form->fullScreenOn());
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 

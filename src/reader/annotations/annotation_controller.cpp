@@ -21,18 +21,20 @@ using annot::SwitchButton;
 
 namespace {
 
-const QString kOn = QStringLiteral("1");
-const QString kOff = QStringLiteral("0");
-
 AnnotationSwitches switchesOf(const OpenBook& b) {
-    return {OpenBook::isOn(b.ViewFlag), OpenBook::isOn(b.SquareFlag), OpenBook::isOn(b.TextFlag)};
+    return {b.ViewFlag, b.SquareFlag, b.TextFlag};
 }
 
 } // namespace
 
 AnnotationController::AnnotationController(Prompts& prompts, Database& db, const SignedInUser& user,
-                                           ReaderArea& area, NoteWindow& notes, QObject* parent)
-    : QObject(parent), prompts_(prompts), db_(db), user_(user), area_(area), notes_(notes),
+                                           ReaderArea& area, QObject* parent)
+    : QObject(parent), prompts_(prompts), db_(db), user_(user), area_(area),
+      notes_(std::make_unique<NoteWindow>(
+          prompts, db, user,
+          [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
+              SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
+          })),
       painter_([this](const QString& text) {
           // Shown after the paint that found it, never from inside a paint.
           QTimer::singleShot(0, this, [this, text] { prompts_.warn(text); });
@@ -48,11 +50,9 @@ AnnotationController::AnnotationController(Prompts& prompts, Database& db, const
     connect(&area, &ReaderArea::PDFViewMouseUp, this, &AnnotationController::PDFViewMouseUp);
     connect(&area, &ReaderArea::PDFViewPagePaint, this, &AnnotationController::PDFViewPagePaint,
             Qt::DirectConnection);
-    notes.setup(prompts, db, user,
-                [this](const QString& bookId, int page, int type, AnnRect pageRect, AnnRect box) {
-                    SimpanAnnotasiPersegi(bookId, page, type, pageRect, box);
-                });
 }
+
+AnnotationController::~AnnotationController() = default;
 
 void AnnotationController::btnSquareClick() {
     toggle(SwitchButton::Square);
@@ -69,9 +69,9 @@ void AnnotationController::toggle(SwitchButton button) {
     if (!book)
         return;
     const annot::ToggleResult r = annot::toggleSwitch(switchesOf(*book), button);
-    book->ViewFlag = r.switches.view ? kOn : kOff;
-    book->SquareFlag = r.switches.square ? kOn : kOff;
-    book->TextFlag = r.switches.text ? kOn : kOff;
+    book->ViewFlag = r.switches.view;
+    book->SquareFlag = r.switches.square;
+    book->TextFlag = r.switches.text;
     area_.showActiveSwitches();
     // While a drawing mode is on, a left drag draws its band and selects no text.
     if (view::PdfView* v = area_.GetActivePdfView())
@@ -97,9 +97,9 @@ void AnnotationController::PDFViewMouseDown(view::PdfView*, Qt::MouseButton butt
     const OpenBook* book = area_.activeBook();
     if (!book || button != Qt::LeftButton)
         return;
-    if (notes_.isVisible())
-        notes_.hide();
-    if (!OpenBook::isOn(book->SquareFlag) && !OpenBook::isOn(book->TextFlag))
+    if (notes_->isVisible())
+        notes_->hide();
+    if (!book->SquareFlag && !book->TextFlag)
         return;
     view::PdfView* v = area_.GetActivePdfView();
     if (!v)
@@ -140,10 +140,10 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
     }
     // The tab of the drag; a question below runs the event loop and the tab may close meanwhile.
     QPointer<BookTab> tab = area_.activeTab();
-    const QString bookId = book->BookId;
+    const QString bookId = QString::number(book->BookId);
     const AnnRect dragged{dragStartX_, dragStartY_, pos.x(), pos.y()};
 
-    if (OpenBook::isOn(book->SquareFlag)) {
+    if (book->SquareFlag) {
         v->clearTransientOverlay();
         const PromptAnswer answer = prompts_.confirm(QStringLiteral("Simpan Box Highlight?"),
                                                      QStringLiteral("Confirm"), PromptButtons::YesNo);
@@ -157,15 +157,15 @@ void AnnotationController::PDFViewMouseUp(view::PdfView*, Qt::MouseButton button
             v->repaintNow();
         }
         // Each switch-on serves one drag, whatever the answer.
-        if (tab && area_.activeTab() == tab && OpenBook::isOn(tab->book().SquareFlag))
+        if (tab && area_.activeTab() == tab && tab->book().SquareFlag)
             btnSquareClick();
     }
 
-    if (v && tab && area_.activeTab() == tab && OpenBook::isOn(tab->book().TextFlag)) {
+    if (v && tab && area_.activeTab() == tab && tab->book().TextFlag) {
         v->clearTransientOverlay();
-        notes_.handOver(v, dragged, bookId);
-        notes_.show();
-        notes_.raise();
+        notes_->handOver(v, dragged, bookId);
+        notes_->show();
+        notes_->raise();
         btnTextClick();
     }
 }
@@ -174,10 +174,11 @@ void AnnotationController::PDFViewPagePaint(view::PdfView* sender, QPainter* pai
     // Each view paints the annotations of its own tab, so a view painting behind another tab
     // never shows the active book's rows.
     const OpenBook* book = area_.bookOfView(sender);
-    if (!book || !painter || !OpenBook::isOn(book->ViewFlag))
+    if (!book || !painter || !book->ViewFlag)
         return;
     const annot::AnnotationPainter::Outcome outcome = painter_.paint(
-        *painter, db_, {book->BookId, user_.UserId, sender->pageIndex(), AnnRect::fromQRect(pageRect)});
+        *painter, db_,
+        {QString::number(book->BookId), user_.UserId, sender->pageIndex(), AnnRect::fromQRect(pageRect)});
     if (outcome.lastNoteFont)
         annot::setCanvasFont(sender, {*outcome.lastNoteFont, outcome.lastNoteColor});
 }
@@ -208,7 +209,7 @@ void AnnotationController::btnHapusAnotasiClick() {
     QString cause;
     QString shown;
     try {
-        annot::deletePageAnnotations(db_, user_.UserId, book->BookId, v->pageIndex());
+        annot::deletePageAnnotations(db_, user_.UserId, QString::number(book->BookId), v->pageIndex());
     } catch (const DbError& e) {
         cause = QString::fromUtf8(e.what());
         shown = e.reason();

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <memory>
 
 class Database;
 class NoteWindow;
@@ -27,8 +28,12 @@ class PdfView;
 class AnnotationController : public QObject {
     Q_OBJECT
 public:
+    // Makes the note window, whose notes' frames are stored through SimpanAnnotasiPersegi.
     AnnotationController(Prompts& prompts, Database& db, const SignedInUser& user, ReaderArea& area,
-                         NoteWindow& notes, QObject* parent = nullptr);
+                         QObject* parent = nullptr);
+    ~AnnotationController() override;
+
+    NoteWindow& notes() const { return *notes_; }
 
     void btnSquareClick();
     void btnTextClick();
@@ -59,7 +64,7 @@ private:
     Database& db_;
     const SignedInUser& user_;
     ReaderArea& area_;
-    NoteWindow& notes_;
+    std::unique_ptr<NoteWindow> notes_;
     annot::AnnotationPainter painter_;
 
     // The view of the drag in progress; it may close while a question is shown.

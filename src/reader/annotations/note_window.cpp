@@ -37,7 +37,10 @@ QPushButton* button(const QString& text, QRect geometry, QWidget* parent) {
 
 } // namespace
 
-NoteWindow::NoteWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+NoteWindow::NoteWindow(Prompts& prompts, Database& db, const SignedInUser& user, RectangleSaver saveRectangle,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts), db_(db), user_(user),
+      saveRectangle_(std::move(saveRectangle)) {
     setObjectName(QStringLiteral("NotesF"));
     setFixedSize(282, 229);
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
@@ -96,14 +99,6 @@ NoteWindow::NoteWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
 
 NoteWindow::~NoteWindow() = default;
 
-void NoteWindow::setup(Prompts& prompts, Database& db, const SignedInUser& user,
-                       RectangleSaver saveRectangle) {
-    prompts_ = &prompts;
-    db_ = &db;
-    user_ = &user;
-    saveRectangle_ = std::move(saveRectangle);
-}
-
 void NoteWindow::setFontChooser(std::unique_ptr<annot::FontChooser> chooser) {
     chooser_ = std::move(chooser);
 }
@@ -148,8 +143,7 @@ void NoteWindow::Button1Click() {
 
     const AnnRect pageRect = view ? AnnRect::fromQRect(view->GetPageRect()) : NotePageRect;
     const int pageNow = view ? view->pageIndex() : NotePageIndex;
-    if (saveRectangle_)
-        saveRectangle_(NoteBookId, NotePageIndex, 1, pageRect, box);
+    saveRectangle_(NoteBookId, NotePageIndex, 1, pageRect, box);
     SimpanText(NoteBookId, pageNow, 1, pageRect, box, text);
     editor_->clear();
     hide();
@@ -162,17 +156,15 @@ void NoteWindow::Button1Click() {
 void NoteWindow::SimpanText(const QString& idBukuDipakai, int pageIndex, int ann_type, AnnRect page_rect,
                             AnnRect an_rect, const QString& Text_Comment) {
     (void)ann_type;
-    if (!prompts_)
-        return;
     try {
-        annot::insertCommentRow(*db_, user_->UserId, idBukuDipakai, pageIndex, Text_Comment, page_rect,
-                                an_rect, {NoteFontColor, NoteFontName, NoteFontSize, NoteFontStyle});
+        annot::insertCommentRow(db_, user_.UserId, idBukuDipakai, pageIndex, Text_Comment, page_rect, an_rect,
+                                {NoteFontColor, NoteFontName, NoteFontSize, NoteFontStyle});
     } catch (const std::exception& e) {
         qCWarning(lcAnnotations) << "storing a note failed:" << e.what();
-        prompts_->warn(QStringLiteral("[E021] - Error Saving Annotation"));
+        prompts_.warn(QStringLiteral("[E021] - Error Saving Annotation"));
         return;
     }
-    prompts_->message(QStringLiteral("Text Tersimpan"));
+    prompts_.message(QStringLiteral("Text Tersimpan"));
 }
 
 void NoteWindow::Button2Click() {

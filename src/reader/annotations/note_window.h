@@ -34,11 +34,10 @@ public:
     // own failure.
     using RectangleSaver = std::function<void(const QString&, int, int, annot::AnnRect, annot::AnnRect)>;
 
-    explicit NoteWindow(QWidget* parent = nullptr);
+    NoteWindow(Prompts& prompts, Database& db, const SignedInUser& user, RectangleSaver saveRectangle,
+               QWidget* parent = nullptr);
     ~NoteWindow() override;
 
-    // The collaborators, given once the main window stands.
-    void setup(Prompts& prompts, Database& db, const SignedInUser& user, RectangleSaver saveRectangle);
     void setFontChooser(std::unique_ptr<annot::FontChooser> chooser);
 
     // The hand-over from the end of a note drag.
@@ -87,9 +86,9 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 
-    Prompts* prompts_ = nullptr;
-    Database* db_ = nullptr;
-    const SignedInUser* user_ = nullptr;
+    Prompts& prompts_;
+    Database& db_;
+    const SignedInUser& user_;
     RectangleSaver saveRectangle_;
     std::unique_ptr<annot::FontChooser> chooser_;
     annot::NoteFont editorFont_;

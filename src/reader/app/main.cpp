@@ -1,5 +1,3 @@
-#include "annotations/annotation_controller.h"
-#include "annotations/note_window.h"
 #include "net/curl_handle.h"
 #include "net/termination_signals.h"
 #include "platform/heap.h"
@@ -10,8 +8,8 @@
 #include "platform/tasks.h"
 #include "portal/engine_settings.h"
 #include "portal/portal_view.h"
-#include "ui/form_main.h"
 #include "ui/form_splash.h"
+#include "ui/reader.h"
 #include "widgets/icon_font.h"
 #include "widgets/maximize.h"
 #include "widgets/pictures.h"
@@ -60,11 +58,9 @@ int main(int argc, char** argv) {
         splash.showNow();
         // A box start-up raises (an update offer, a saved user's sign-in) shows above the splash.
         prompts.keepAbove(&splash);
-        // The main window makes the download window with its book side.
-        FormMain formMain(prompts, passwords, starter, &splash);
-        NoteWindow notes;
-        AnnotationController annotations(prompts, formMain.database(), formMain.signedInUser(),
-                                         *formMain.readerArea(), notes);
+        // The start-up steps run first; the main window makes the download window with its book side.
+        Reader reader(prompts, passwords, starter, &splash);
+        FormMain& formMain = reader.window();
         QObject::connect(&termination, &net::TerminationSignals::received, &formMain, [&](int signalNumber) {
             qCInfo(lcApp) << "ending on signal" << signalNumber;
             endedBy = signalNumber;

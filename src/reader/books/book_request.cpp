@@ -30,18 +30,19 @@ ReadRequestState ReadRequestTask(const QString& idkonten, const QStringList& ope
 
 PendingBook pendingBookFrom(const nlohmann::json& answer) {
     PendingBook b;
-    b.judul = json::text(answer, "judul");
-    b.penerbit = json::text(answer, "penerbit");
-    b.penulis = json::text(answer, "penulis");
-    b.daftarpustaka = json::text(answer, "daftarpustaka");
-    b.halromawi = static_cast<qint32>(json::integer(answer, "halromawi"));
-    b.haltotal = static_cast<qint32>(json::integer(answer, "haltotal"));
+    b.title = json::text(answer, "judul");
+    b.publisher = json::text(answer, "penerbit");
+    b.author = json::text(answer, "penulis");
+    b.bibliography = json::text(answer, "daftarpustaka");
+    // The record's numbers are 32-bit: a larger one keeps its low bits.
+    b.romanPageCount = static_cast<qint32>(json::integer(answer, "halromawi"));
+    b.pageTotal = static_cast<qint32>(json::integer(answer, "haltotal"));
     b.isbn = json::text(answer, "isbn");
-    b.nmfile = json::text(answer, "nmfile");
-    b.imgfile = json::text(answer, "imgfile");
-    b.idbuku = static_cast<qint32>(json::integer(answer, "idbuku"));
-    b.lastid = static_cast<qint32>(json::integer(answer, "lastid"));
-    b.tahunterbit = json::text(answer, "tahunterbit");
+    b.fileName = json::text(answer, "nmfile");
+    b.imageFile = json::text(answer, "imgfile");
+    b.bookId = static_cast<qint32>(json::integer(answer, "idbuku"));
+    b.readingId = static_cast<qint32>(json::integer(answer, "lastid"));
+    b.year = json::text(answer, "tahunterbit");
     return b;
 }
 
@@ -62,7 +63,7 @@ std::optional<PendingBook> OnReadRequestDone(const ReadRequestState& state, Prom
         return std::nullopt;
     }
     PendingBook book = pendingBookFrom(*answer);
-    if (!isPlainFileName(book.nmfile)) {
+    if (!isPlainFileName(book.fileName)) {
         ShowMessageBox(prompts, kBadFileName, kError);
         return std::nullopt;
     }
@@ -79,10 +80,10 @@ bool isPlainFileName(const QString& name) {
     return true;
 }
 
-QString bookPath(const QString& contentFolder, const QString& nmfile) {
-    return contentFolder + QLatin1Char('/') + nmfile;
+QString bookPath(const QString& contentFolder, const QString& fileName) {
+    return contentFolder + QLatin1Char('/') + fileName;
 }
 
-QUrl bookDownloadUrl(const QString& nmfile) {
-    return net::serviceUrl(endpoints::kBookFolder + QString::fromLatin1(QUrl::toPercentEncoding(nmfile)));
+QUrl bookDownloadUrl(const QString& fileName) {
+    return net::serviceUrl(endpoints::kBookFolder + QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }

@@ -42,10 +42,10 @@ std::optional<PendingBook> OnReadRequestDone(const ReadRequestState& state, Prom
 bool isPlainFileName(const QString& name);
 
 // Where a book's file lives in the content folder.
-QString bookPath(const QString& contentFolder, const QString& nmfile);
+QString bookPath(const QString& contentFolder, const QString& fileName);
 
 // The book's address in the service's book folder, the name percent-encoded.
-QUrl bookDownloadUrl(const QString& nmfile);
+QUrl bookDownloadUrl(const QString& fileName);
 
 // The texts the user sees on the way.
 namespace booktexts {

@@ -55,7 +55,7 @@ void BookRequests::handleReadRequestDone(const ReadRequestState& state) {
 }
 
 void BookRequests::openOrFetch(const PendingBook& book) {
-    const QString path = bookPath(folders_.ContentFolder, book.nmfile);
+    const QString path = bookPath(folders_.ContentFolder, book.fileName);
     if (!QFileInfo(path).isFile()) {
         fetch(book, path);
         return;
@@ -72,7 +72,7 @@ void BookRequests::openOrFetch(const PendingBook& book) {
             }
             // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for
             // ever: it goes, and the book is fetched again now.
-            qCWarning(lcBooks) << "the kept copy of book" << book.idbuku
+            qCWarning(lcBooks) << "the kept copy of book" << book.bookId
                                << "does not open; fetching it again";
             QFile::remove(path);
             fetch(book, path);
@@ -92,7 +92,7 @@ void BookRequests::fetch(const PendingBook& book, const QString& path) {
 
 void BookRequests::openBook(const PendingBook& book, const QString& path) {
     // Requests that overlapped were checked against the tabs of their start; check again now.
-    if (area_.openBookIds().contains(QString::number(book.idbuku))) {
+    if (area_.openBookIds().contains(QString::number(book.bookId))) {
         ShowMessageBox(prompts_, booktexts::kReadingThisBook, booktexts::kAttention);
         return;
     }

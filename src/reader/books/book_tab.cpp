@@ -7,9 +7,9 @@
 
 BookTab::BookTab(const PendingBook& book, QWidget* parent)
     : QWidget(parent), book_(OpenBook::fromPending(book)) {
-    setObjectName(QStringLiteral("Tab_") + book_.BookId);
+    setObjectName(QStringLiteral("Tab_") + QString::number(book_.BookId));
     view_ = new view::PdfView(this);
-    view_->setObjectName(QStringLiteral("FCTRL") + book_.BookId);
+    view_->setObjectName(QStringLiteral("FCTRL") + QString::number(book_.BookId));
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(view_);

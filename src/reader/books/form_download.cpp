@@ -72,7 +72,7 @@ bool FormDownload::startDownload(const PendingBook& book, const QString& bookPat
     raise();
     // The keyboard goes here so that Escape reaches the window at once.
     activateWindow();
-    clDownLoader1->start(bookDownloadUrl(book.nmfile), bookPath);
+    clDownLoader1->start(bookDownloadUrl(book.fileName), bookPath);
     return true;
 }
 

@@ -29,9 +29,12 @@ const QString kCaptionPrefix = QStringLiteral("BUKU - ");
 
 } // namespace
 
-ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user, QWidget* parent)
+ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
+                       std::shared_ptr<AnnotationHooks> annotations, std::shared_ptr<IndexHooks> index,
+                       QWidget* parent)
     : QWidget(parent), prompts_(prompts), db_(db), user_(user),
-      annotations_(std::make_shared<AnnotationHooks>()), index_(std::make_shared<IndexHooks>()) {
+      annotations_(annotations ? std::move(annotations) : std::make_shared<AnnotationHooks>()),
+      index_(index ? std::move(index) : std::make_shared<IndexHooks>()) {
     setObjectName(QStringLiteral("ReaderArea"));
     lastPage_ = new LastPageOffer(prompts_, this);
 
@@ -80,12 +83,8 @@ ReaderArea::ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
 
 ReaderArea::~ReaderArea() = default;
 
-void ReaderArea::setAnnotationHooks(std::shared_ptr<AnnotationHooks> hooks) {
-    annotations_ = hooks ? std::move(hooks) : std::make_shared<AnnotationHooks>();
-}
-
-void ReaderArea::setIndexHooks(std::shared_ptr<IndexHooks> hooks) {
-    index_ = hooks ? std::move(hooks) : std::make_shared<IndexHooks>();
+void ReaderArea::dropIndexHooks() {
+    index_ = std::make_shared<IndexHooks>();
 }
 
 QList<BookTab*> ReaderArea::tabs() const {
@@ -131,7 +130,7 @@ const OpenBook* ReaderArea::bookOfView(const view::PdfView* v) const {
 QStringList ReaderArea::openBookIds() const {
     QStringList ids;
     for (const BookTab* tab : tabs())
-        ids << tab->book().BookId;
+        ids << QString::number(tab->book().BookId);
     return ids;
 }
 
@@ -148,7 +147,7 @@ void ReaderArea::setActiveTabQuietly(int index) {
 BookTab* ReaderArea::prosesJQVFile(const PendingBook& book, const QString& fname) {
     try {
         // Other features find a book's tab and view by their names, so they must be unique.
-        if (openBookIds().contains(QString::number(book.idbuku)))
+        if (openBookIds().contains(QString::number(book.bookId)))
             throw std::runtime_error("the book is open in another tab");
         auto* tab = new BookTab(book);
         quietTabChange_ = true;
@@ -158,9 +157,9 @@ BookTab* ReaderArea::prosesJQVFile(const PendingBook& book, const QString& fname
         setActiveTabQuietly(position);
         Q_EMIT readerToFrontRequested();
         toolBar_->showTitle(tab->book().Title);
-        toolBar_->showPage(QStringLiteral("1/") + tab->book().PageTotal);
+        toolBar_->showPage(QStringLiteral("1/") + QString::number(tab->book().PageTotal));
 
-        const QString bookId = tab->book().BookId;
+        const QString bookId = QString::number(tab->book().BookId);
         view::PdfView* v = tab->view();
         currentView_ = v;
         QPointer<BookTab> alive(tab);
@@ -190,7 +189,7 @@ BookTab* ReaderArea::prosesJQVFile(const PendingBook& book, const QString& fname
         // user switch to another tab.
         if (!alive)
             return nullptr;
-        tab->book().SelectFlag = QStringLiteral("1");
+        tab->book().SelectFlag = true;
         v->setAllowUserTextSelection(true);
         if (activeTab() == tab)
             toolBar_->showSwitches(&tab->book());
@@ -239,7 +238,7 @@ void ReaderArea::PageControl1Change() {
     reading_.markReading();
     currentView_ = tab->view();
     toolBar_->showBook(&b);
-    currentView_->setAllowUserTextSelection(OpenBook::isOn(b.SelectFlag));
+    currentView_->setAllowUserTextSelection(b.SelectFlag);
 }
 
 void ReaderArea::showActiveSwitches() {
@@ -254,13 +253,14 @@ void ReaderArea::btnCloseBookClick() {
         return;
     closing_ = true;
     const OpenBook book = tab->book();
+    const QString bookId = QString::number(book.BookId);
     view::PdfView* v = tab->view();
 
     // A tab that never showed its book has no page read: nothing overwrites the page kept so far.
     std::optional<int> lastPage;
     if (v->hasDocument()) {
         lastPage = v->pageIndex();
-        updateHalTerakhir(book.BookId, *lastPage);
+        updateHalTerakhir(bookId, *lastPage);
     }
 
     const int position = PageControl1->indexOf(tab);
@@ -283,9 +283,9 @@ void ReaderArea::btnCloseBookClick() {
     }
     closing_ = false;
 
-    annotations_->bookClosed(book.BookId);
-    startCloseBookSync(CloseBookSync{book.BookId, book.ReadingId, user_.UserId, lastPage}, prompts_,
-                       annotations_);
+    annotations_->bookClosed(bookId);
+    startCloseBookSync(CloseBookSync{bookId, QString::number(book.ReadingId), user_.UserId, lastPage},
+                       prompts_, annotations_);
 }
 
 void ReaderArea::ZoomChange(int index) {
@@ -311,7 +311,7 @@ void ReaderArea::ZoomChange(int index) {
     default:
         return;
     }
-    b->ZoomIndex = QString::number(index);
+    b->ZoomIndex = index;
 }
 
 void ReaderArea::edPageKeyPress(QChar key) {
@@ -343,8 +343,7 @@ void ReaderArea::btnNextPageClick() {
         return;
     currentView_ = GetActivePdfView();
     // The limit is the service's page total, and only an equal page stops.
-    const int total = b->PageTotal.toInt();
-    if (currentView_->pageIndex() != total - 1)
+    if (currentView_->pageIndex() != b->PageTotal - 1)
         currentView_->setPageIndex(currentView_->pageIndex() + 1);
 }
 
@@ -353,8 +352,8 @@ void ReaderArea::PDFViewPageChange() {
     BookTab* tab = activeTab();
     if (!tab)
         return;
-    const QString page = QString::number(tab->view()->pageIndex() + 1);
-    toolBar_->showPage(page + QLatin1Char('/') + tab->book().PageTotal);
+    const int page = tab->view()->pageIndex() + 1;
+    toolBar_->showPage(QString::number(page) + QLatin1Char('/') + QString::number(tab->book().PageTotal));
     tab->book().CurrentPage = page;
 }
 
@@ -363,10 +362,9 @@ void ReaderArea::btnSelectClick() {
     if (!tab)
         return;
     OpenBook& b = tab->book();
-    const bool on = !OpenBook::isOn(b.SelectFlag);
-    b.SelectFlag = on ? QStringLiteral("1") : QStringLiteral("0");
+    b.SelectFlag = !b.SelectFlag;
     toolBar_->showSwitches(&b);
-    tab->view()->setAllowUserTextSelection(on);
+    tab->view()->setAllowUserTextSelection(b.SelectFlag);
 }
 
 void ReaderArea::showIndexingStarted(int pageCount) {
@@ -387,7 +385,7 @@ void ReaderArea::hideIndexing() {
 
 void ReaderArea::repaintBook(const QString& bookId) {
     for (BookTab* tab : tabs())
-        if (tab->book().BookId == bookId)
+        if (QString::number(tab->book().BookId) == bookId)
             tab->view()->refresh();
 }
 
@@ -397,12 +395,12 @@ int ReaderArea::tabCount() const {
 
 QString ReaderArea::bookIdAt(int index) const {
     const auto* tab = qobject_cast<const BookTab*>(PageControl1->widget(index));
-    return tab ? tab->book().BookId : QString();
+    return tab ? QString::number(tab->book().BookId) : QString();
 }
 
 QString ReaderArea::readingIdAt(int index) const {
     const auto* tab = qobject_cast<const BookTab*>(PageControl1->widget(index));
-    return tab ? tab->book().ReadingId : QString();
+    return tab ? QString::number(tab->book().ReadingId) : QString();
 }
 
 void ReaderArea::closeTab(int index) {

@@ -35,13 +35,15 @@ class PdfView;
 class ReaderArea : public QWidget, public ReadingTabs {
     Q_OBJECT
 public:
-    // The user is read when a tab opens or closes; start-up and the portal change it.
-    ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user, QWidget* parent = nullptr);
+    // The user is read when a tab opens or closes; start-up and the portal change it. The
+    // annotation and index hooks (a null one does nothing) are told of every opened and closed book.
+    ReaderArea(Prompts& prompts, Database& db, const SignedInUser& user,
+               std::shared_ptr<AnnotationHooks> annotations = nullptr,
+               std::shared_ptr<IndexHooks> index = nullptr, QWidget* parent = nullptr);
     ~ReaderArea() override;
 
-    // The collaborators of later features; both default to doing nothing.
-    void setAnnotationHooks(std::shared_ptr<AnnotationHooks> hooks);
-    void setIndexHooks(std::shared_ptr<IndexHooks> hooks);
+    // Lets go of the index hooks at the end, so that a build still running stops with them.
+    void dropIndexHooks();
     ReadingState& readingState() { return reading_; }
     ReaderToolBar& toolBar() const { return *toolBar_; }
 

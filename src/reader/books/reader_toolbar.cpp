@@ -213,10 +213,10 @@ void ReaderToolBar::showSwitches(const OpenBook* active) {
     hasBook_ = active != nullptr;
     if (!active)
         return;
-    showSwitch(view_, OpenBook::isOn(active->ViewFlag));
-    showSwitch(square_, OpenBook::isOn(active->SquareFlag));
-    showSwitch(text_, OpenBook::isOn(active->TextFlag));
-    showSwitch(select_, OpenBook::isOn(active->SelectFlag));
+    showSwitch(view_, active->ViewFlag);
+    showSwitch(square_, active->SquareFlag);
+    showSwitch(text_, active->TextFlag);
+    showSwitch(select_, active->SelectFlag);
 }
 
 void ReaderToolBar::showBook(const OpenBook* active) {
@@ -224,8 +224,8 @@ void ReaderToolBar::showBook(const OpenBook* active) {
     if (!active)
         return;
     showTitle(active->Title);
-    showZoom(active->ZoomIndex.toInt());
-    showPage(active->CurrentPage + QLatin1Char('/') + active->PageTotal);
+    showZoom(active->ZoomIndex);
+    showPage(QString::number(active->CurrentPage) + QLatin1Char('/') + QString::number(active->PageTotal));
 }
 
 void ReaderToolBar::showTitle(const QString& title) {

@@ -63,7 +63,7 @@ void BookInfoCopy::PDFViewMouseDown(view::PdfView* sender, Qt::MouseButton butto
                                     Qt::KeyboardModifiers modifiers, QPoint pos) {
     (void)modifiers;
     const OpenBook* book = activeBook_();
-    if (!book || !sender || button != Qt::RightButton || !OpenBook::isOn(book->SelectFlag))
+    if (!book || !sender || button != Qt::RightButton || !book->SelectFlag)
         return;
     PopupCopy->popup(sender->viewport()->mapToGlobal(pos));
 }
@@ -116,7 +116,7 @@ void BookInfoCopy::PDFViewOnKeyUp(view::PdfView* sender, int key, Qt::KeyboardMo
     QString text;
     if (bookInfoMode_) {
         const qint64 page = qint64(sender->pageIndex()) + 1;
-        const QString label = bookinfo::pageLabel(page, book->RomanPageCount.toInt());
+        const QString label = bookinfo::pageLabel(page, book->RomanPageCount);
         text = bookinfo::bookInfoBlock(*book, label, *phrase);
     } else {
         text = book->Bibliography;

@@ -5,39 +5,36 @@
 #include <QString>
 #include <QtGlobal>
 
-// The state of one open tab. Every field is text, as the tab's handlers read and write it:
-// numbers in decimal, switches "1" (on) or "0" (off).
+// The state of one open tab. Ids become text only where they are sent or compared as text.
 struct OpenBook {
     QString Title;
     QString Publisher;
     QString Author;
     QString Bibliography;
-    QString BookId;
-    QString ReadingId;
-    QString ViewFlag = QStringLiteral("0");
-    QString SquareFlag = QStringLiteral("0");
-    QString TextFlag = QStringLiteral("0");
-    QString ZoomIndex = QStringLiteral("2");
-    QString SelectFlag = QStringLiteral("0");
-    QString RomanPageCount;
-    QString PageTotal;
-    QString CurrentPage = QStringLiteral("1");
+    qint64 BookId = 0;
+    qint64 ReadingId = 0;
+    // The annotation switches and text selection.
+    bool ViewFlag = false;
+    bool SquareFlag = false;
+    bool TextFlag = false;
+    bool SelectFlag = false;
+    int ZoomIndex = 2;
+    int RomanPageCount = 0;
+    int PageTotal = 0;
+    int CurrentPage = 1; // 1-based
     QString Year;
 
     static OpenBook fromPending(const PendingBook& book) {
         OpenBook b;
-        b.Title = book.judul;
-        b.Publisher = book.penerbit;
-        b.Author = book.penulis;
-        b.Bibliography = book.daftarpustaka;
-        b.BookId = QString::number(book.idbuku);
-        b.ReadingId = QString::number(book.lastid);
-        b.RomanPageCount = QString::number(book.halromawi);
-        b.PageTotal = QString::number(book.haltotal);
-        b.Year = book.tahunterbit;
+        b.Title = book.title;
+        b.Publisher = book.publisher;
+        b.Author = book.author;
+        b.Bibliography = book.bibliography;
+        b.BookId = book.bookId;
+        b.ReadingId = book.readingId;
+        b.RomanPageCount = book.romanPageCount;
+        b.PageTotal = book.pageTotal;
+        b.Year = book.year;
         return b;
     }
-
-    // A switch counts as on only when it is exactly "1".
-    static bool isOn(const QString& flag) { return flag == QLatin1String("1"); }
 };

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The service's record of the book being fetched: filled by the book request, read when the
-// book's tab is opened. Field names are the keys of the service's answer.
+// book's tab is opened. The parser of the book record maps the service's member names to these.
 struct PendingBook {
-    QString judul;         // title
-    QString penerbit;      // publisher
-    QString penulis;       // author
-    QString daftarpustaka; // bibliography
-    int halromawi = 0;     // front-matter pages numbered in Roman numerals
-    int haltotal = 0;      // the service's page total
+    QString title;
+    QString publisher;
+    QString author;
+    QString bibliography;
+    int romanPageCount = 0; // front-matter pages numbered in Roman numerals
+    int pageTotal = 0;      // the service's page total
     QString isbn;
-    QString nmfile;        // file name on the service and in the content folder
-    QString imgfile;       // image file name
-    int idbuku = 0;        // book id
-    int lastid = 0;        // reading id of this reading
-    QString tahunterbit;   // year of publication
+    QString fileName;  // file name on the service and in the content folder
+    QString imageFile; // the cover picture's file name
+    qint64 bookId = 0;
+    qint64 readingId = 0; // the service's id of this reading
+    QString year;         // year of publication, as the service wrote it
 };

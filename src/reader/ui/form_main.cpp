@@ -1,15 +1,12 @@
 #include "ui/form_main.h"
 
 #include "annotations/annotation_sync.h"
-#include "books/book_file.h"
 #include "books/book_requests.h"
 #include "books/book_tab.h"
 #include "books/form_download.h"
 #include "books/reader_area.h"
 #include "books/reader_toolbar.h"
-#include "platform/device_id.h"
 #include "platform/logging.h"
-#include "platform/process_starter.h"
 #include "platform/prompts.h"
 #include "portal/loading_strip.h"
 #include "portal/portal_addresses.h"
@@ -20,8 +17,6 @@
 #include "search/form_search.h"
 #include "search/page_indexer.h"
 #include "service/post_request.h"
-#include "service/update_check.h"
-#include "store/local_database.h"
 #include "store/user_store.h"
 #include "view/pdf_view.h"
 
@@ -35,10 +30,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
-                   Options options)
-    : prompts_(prompts), passwords_(passwords), starter_(starter), splash_(splash), options_(options) {
-    startupClock_.start();
+FormMain::FormMain(Prompts& prompts, PasswordStore& passwords, Startup& startup, SignedInUser& user,
+                   QWidget* splash, Options options)
+    : startupClock_(startup.clock), prompts_(prompts), passwords_(passwords), folders_(startup.folders),
+      deviceId_(startup.deviceId), UniCon_(startup.database), user_(user), splash_(splash), options_(options),
+      terminateRequested_(startup.terminateRequested), startupFailed_(startup.failed) {
     setObjectName(QStringLiteral("FormMain"));
     areas_ = new QStackedWidget(this);
     setCentralWidget(areas_);
@@ -80,7 +76,7 @@ void FormMain::btnSearchClick(const QString& text) {
     BookTab* tab = readerArea_->activeTab();
     if (!tab || text.isEmpty())
         return;
-    formSearch_->searchFromMain(tab->book().BookId, text, tab->view());
+    formSearch_->searchFromMain(QString::number(tab->book().BookId), text, tab->view());
 }
 
 FormMain::~FormMain() {
@@ -89,7 +85,7 @@ FormMain::~FormMain() {
     // A running download stops with its window and opens nothing.
     formDownload_.reset();
     // A build still running stops here and leaves its book unindexed for the next opening.
-    readerArea_->setIndexHooks(nullptr);
+    readerArea_->dropIndexHooks();
     indexer_.reset();
 }
 
@@ -114,7 +110,22 @@ void FormMain::buildPortalArea() {
 }
 
 void FormMain::buildReaderArea() {
-    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, readerPanel_);
+    // Without the start-up steps' database the books are opened without annotations and index.
+    std::shared_ptr<AnnotationSync> sync;
+    if (!startupFailed_) {
+        // The annotation sync's tasks open their own connections on the same file.
+        sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
+        indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
+    }
+    readerArea_ = new ReaderArea(prompts_, UniCon_, user_, sync, indexer_, readerPanel_);
+    if (sync)
+        connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
+    if (indexer_) {
+        connect(indexer_.get(), &PageIndexer::indexingStarted, readerArea_, &ReaderArea::showIndexingStarted);
+        connect(indexer_.get(), &PageIndexer::indexingProgress, readerArea_,
+                &ReaderArea::showIndexingProgress);
+        connect(indexer_.get(), &PageIndexer::indexingFinished, readerArea_, &ReaderArea::hideIndexing);
+    }
     readerPanel_->layout()->addWidget(readerArea_);
     connect(readerArea_, &ReaderArea::readerToFrontRequested, this, &FormMain::bringReaderToFront);
     connect(&readerArea_->toolBar(), &ReaderToolBar::backClicked, this, &FormMain::btnBackClick);
@@ -226,26 +237,13 @@ void FormMain::FullScreen() {
 
 void FormMain::FormCreate() {
     setWindowTitle(QStringLiteral("TOLVA eResource"));
+    if (startupFailed_) {
+        // The splash must not stay open behind a window that failed to start.
+        if (splash_)
+            splash_->close();
+        return;
+    }
     try {
-        // The program ends once the event loop runs; the request is posted at the first show.
-        if (runUpdateCheck(prompts_, starter_))
-            terminateRequested_ = true;
-        folders_ = makeFolders();
-        // Part files of downloads a kill interrupted never hold a whole book.
-        removeStrayPartFiles(folders_.ContentFolder);
-        deviceId_ = readDeviceId();
-        UniCon_ = openLocalDatabase(localDatabaseFile(folders_.DataFolder, deviceId_));
-        // The annotation sync's tasks open their own connections on the same file.
-        auto sync = AnnotationSync::create(prompts_, UniCon_, deviceId_, user_);
-        connect(sync.get(), &AnnotationSync::annotationsReplaced, readerArea_, &ReaderArea::repaintBook);
-        readerArea_->setAnnotationHooks(std::move(sync));
-        indexer_ = std::make_shared<PageIndexer>(prompts_, UniCon_, UniCon_.path());
-        connect(indexer_.get(), &PageIndexer::indexingStarted, readerArea_, &ReaderArea::showIndexingStarted);
-        connect(indexer_.get(), &PageIndexer::indexingProgress, readerArea_,
-                &ReaderArea::showIndexingProgress);
-        connect(indexer_.get(), &PageIndexer::indexingFinished, readerArea_, &ReaderArea::hideIndexing);
-        readerArea_->setIndexHooks(indexer_);
-        // The page view library needs no folder of its own: Qt Pdf is linked in.
         // The portal goes to the front now, behind the splash, so it loads and paints while the
         // splash still shows its pause; the event loop keeps running meanwhile.
         bringPortalToFront();
@@ -255,8 +253,8 @@ void FormMain::FormCreate() {
             portalRequested_ = true;
             FormShow();
         }
-        // The splash shows for the pause in all, counted from when the window began to be made
-        // (just after the splash appeared), not on top of the steps above.
+        // The splash shows for the pause in all, counted from the start of the start-up steps
+        // (just after the splash appeared), not on top of the steps and the window's making.
         const qint64 left = options_.startupPauseMs - startupClock_.elapsed();
         if (left > 0)
             QTimer::singleShot(std::chrono::milliseconds(left), this, &FormMain::finishStartup);
@@ -264,11 +262,7 @@ void FormMain::FormCreate() {
             finishStartup();
     } catch (const std::exception& e) {
         startupFailed_ = true;
-        qCCritical(lcApp) << "start-up failed:" << e.what();
-        ShowMessageBox(prompts_,
-                       QStringLiteral("[E002] - Error Running Application. Please Check Your Connection"),
-                       QStringLiteral("Error"));
-        // The splash must not stay open behind a window that failed to start.
+        reportStartupFailure(prompts_, e.what());
         if (splash_)
             splash_->close();
     }

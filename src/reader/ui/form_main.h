@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/folders.h"
 #include "portal/book_reader.h"
-#include "store/database.h"
 #include "store/user_store.h"
+#include "ui/startup.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -12,7 +11,6 @@
 #include <memory>
 
 class PasswordStore;
-class ProcessStarter;
 class Prompts;
 class BookRequests;
 class FormDownload;
@@ -28,7 +26,7 @@ class ReaderArea;
 class ReadingReport;
 
 // The reader's main window: the portal area (Panel1) and the reader area (Panel2) on top of
-// each other, and the start-up steps that run while the splash shows.
+// each other, built from what the start-up steps made (see Reader, which builds it).
 class FormMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,20 +36,16 @@ public:
         bool withPortal = true;
     };
 
-    FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash,
-             Options options);
-    FormMain(Prompts& prompts, PasswordStore& passwords, ProcessStarter& starter, QWidget* splash)
-        : FormMain(prompts, passwords, starter, splash, Options{}) {}
+    // The user is filled at the first show from the saved user and changed by the portal's
+    // sign-in and sign-out; everything else reads it. The splash may be null.
+    FormMain(Prompts& prompts, PasswordStore& passwords, Startup& startup, SignedInUser& user,
+             QWidget* splash, Options options);
     ~FormMain() override;
 
-    // What start-up made: the folders, the device id and the GUI thread's database connection
-    // (UniCon; workers open their own on its file). Empty when a start-up step failed.
+    const SignedInUser& signedInUser() const { return user_; }
+    // What start-up made; empty when a start-up step failed.
     const Folders& folders() const { return folders_; }
     const QString& DeviceId() const { return deviceId_; }
-    Database& database() { return UniCon_; }
-    // The signed-in user: filled at the first show from the saved user and changed by the
-    // portal's sign-in and sign-out; everything else reads it.
-    SignedInUser& signedInUser() { return user_; }
 
     // The portal's browser (object name Chromium1), in the portal area; none without a portal.
     PortalView* portalView() const { return portal_; }
@@ -89,11 +83,9 @@ public:
     // Enters full screen over the nearest monitor or returns to the framed window, decided by
     // whether the window has its frame now.
     void FullScreen();
-    bool FullScreenOn = false;
+    bool fullScreenOn() const { return FullScreenOn; }
     // The title bar's full-screen button: flips FullScreenOn and the window together.
     void btnFullScreenClick();
-    QRect SavedBounds;
-    Qt::WindowStates SavedWindowState;
 
     // The user accepted an update: the program ends once the event loop runs.
     bool terminateRequested() const { return terminateRequested_; }
@@ -116,18 +108,20 @@ private:
     // Logs once, when the splash has gone and the portal's first page has loaded: the moment a
     // user sees the portal (the start-up benchmark waits for this line).
     void notePortalShown();
-    QElapsedTimer startupClock_;
+    const QElapsedTimer& startupClock_;
     bool splashDone_ = false;
     bool portalLoaded_ = false;
     bool portalShownNoted_ = false;
 
     Prompts& prompts_;
     PasswordStore& passwords_;
-    ProcessStarter& starter_;
-    Folders folders_;
-    QString deviceId_;
-    Database UniCon_;
-    SignedInUser user_;
+    const Folders& folders_;
+    const QString& deviceId_;
+    Database& UniCon_;
+    SignedInUser& user_;
+    bool FullScreenOn = false;
+    QRect SavedBounds;
+    Qt::WindowStates SavedWindowState;
 
     QPointer<QWidget> splash_;
     Options options_;
@@ -141,8 +135,8 @@ private:
     ReadingReport* readingReport_ = nullptr;
     BookInfoCopy* bookInfoCopy_ = nullptr;
     QShortcut* leaveFullScreen_ = nullptr; // Escape, while the window is in full screen
-    bool terminateRequested_ = false;
-    bool startupFailed_ = false;
+    const bool terminateRequested_;
+    bool startupFailed_;
     bool shown_ = false;
     bool portalRequested_ = false;
     std::unique_ptr<FormDownload> formDownload_;
