@@ -283,8 +283,17 @@ TEST(StartUp, ABoxOfStartUpShowsAboveTheSplash) {
     bool splashBelow = false;
     QTimer probe;
     probe.setInterval(100);
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && waited.elapsed() > 60000) {
+            // A box that never showed framed above the splash fails the test instead of holding it.
+            ADD_FAILURE() << "the box was not framed above the splash in time";
+            box->accept();
+            probe.stop();
+            return;
+        }
         if (!box || !splash.isVisible() || frameExtents(box).isEmpty())
             return;
         QTest::qWait(300);
