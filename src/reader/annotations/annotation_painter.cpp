@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QStaticText>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace annot {
 
@@ -147,7 +146,7 @@ Versions versionsOf(Database& db) {
     Statement schema = db.prepare(QStringLiteral("PRAGMA schema_version"));
     if (schema.step())
         v.schema = schema.integer(0);
-    v.own = sqlite3_total_changes64(db.handle());
+    v.own = db.totalChanges();
     return v;
 }
 
@@ -169,7 +168,7 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
     // otherwise pair the old highlights with the new notes.
     // (A caller already inside a transaction has its snapshot; SQLite does not nest them.)
     std::optional<Transaction> snapshot;
-    if (sqlite3_get_autocommit(db.handle()))
+    if (!db.inTransaction())
         snapshot.emplace(db, false);
     // Each table is read on its own, so the rows of one still show when the other cannot be read.
     bool ok = true;
@@ -308,7 +307,7 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             apply(rows_.rects, rectChanges, [](RectangleRow& r) -> RectangleRow& { return r; });
             apply(rows_.notes, noteChanges, [](Note& n) -> CommentRow& { return n.row; });
             if (rows_.valid)
-                rows_.ownChanges = sqlite3_total_changes64(db.handle());
+                rows_.ownChanges = db.totalChanges();
         } catch (const StaleRows&) {
             rows_ = PageRows{};
         } catch (const DbError& e) {
