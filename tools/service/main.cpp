@@ -4,6 +4,8 @@
 #include "service.h"
 #include "tls.h"
 
+#include "net/termination_signals.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -11,25 +13,14 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
 
 int fail(const QString& message) {
     std::fprintf(stderr, "mvservice: %s\n", qPrintable(message));
@@ -192,16 +183,8 @@ int main(int argc, char** argv) {
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
     service.setBaseUrl(base);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return fail(QStringLiteral("socketpair failed"));
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    net::TerminationSignals termination;
+    QObject::connect(&termination, &net::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
     std::printf("mvservice listening %s ca=%s\n", qPrintable(base), qPrintable(caPath));
     std::fflush(stdout);
