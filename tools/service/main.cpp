@@ -92,13 +92,15 @@ int main(int argc, char** argv) {
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("The digital-library service, played locally over HTTPS."));
     cli.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
                                      QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption caOutOpt(QStringLiteral("ca-out"), QStringLiteral("Where to write the CA certificate."),
+    const QCommandLineOption caOutOpt(QStringLiteral("ca-out"),
+                                      QStringLiteral("Where to write the CA certificate."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption certOpt(QStringLiteral("cert"),
-                                     QStringLiteral("Server certificate chain (PEM) to use instead of a new one."),
-                                     QStringLiteral("FILE"));
+    const QCommandLineOption certOpt(
+        QStringLiteral("cert"), QStringLiteral("Server certificate chain (PEM) to use instead of a new one."),
+        QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption stateOpt(
@@ -177,14 +179,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "mvservice: %s\n", qPrintable(saveError));
         });
     }
-    mvservice::HttpsServer server(tls, [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
+    mvservice::HttpsServer server(tls,
+                                  [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
     if (!server.listen(static_cast<quint16>(port), &error))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
     service.setBaseUrl(base);
 
     net::TerminationSignals termination;
-    QObject::connect(&termination, &net::TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&termination, &net::TerminationSignals::received, &app,
+                     [] { QCoreApplication::quit(); });
 
     std::printf("mvservice listening %s ca=%s\n", qPrintable(base), qPrintable(caPath));
     std::fflush(stdout);

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -38,6 +37,7 @@ QPushButton* button(const QString& text, QRect geometry, QWidget* parent) {
 } // namespace
 
 NoteWindow::NoteWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    new WindowMover(this);
     setObjectName(QStringLiteral("NotesF"));
     setFixedSize(282, 229);
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
@@ -209,14 +209,3 @@ void NoteWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void NoteWindow::mousePressEvent(QMouseEvent* event) {
-    mover_.press(this, event);
-}
-
-void NoteWindow::mouseMoveEvent(QMouseEvent* event) {
-    mover_.move(this, event);
-}
-
-void NoteWindow::mouseReleaseEvent(QMouseEvent* event) {
-    mover_.release(event);
-}
