@@ -297,16 +297,16 @@ void Downloader::deliverProgress() {
         p = shared_->latest;
         shared_->progressPending = false;
     }
-    emit progress(p);
+    Q_EMIT progress(p);
 }
 
 void Downloader::finish(DownloadStatus status, const QStringList& errors) {
     // The worker posted this as its last act, so the join does not wait.
     if (shared_->worker.joinable())
         shared_->worker.join();
-    emit statusChanged(status, errors);
+    Q_EMIT statusChanged(status, errors);
     busy_ = false;
-    emit completed();
+    Q_EMIT completed();
 }
 
 } // namespace net

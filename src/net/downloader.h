@@ -56,7 +56,7 @@ public:
 
     static QString partPath(const QString& targetPath) { return targetPath + QStringLiteral(".part"); }
 
-signals:
+Q_SIGNALS:
     void progress(const net::DownloadProgress& progress);
     // errors is empty for Success and Stopped.
     void statusChanged(net::DownloadStatus status, const QStringList& errors);

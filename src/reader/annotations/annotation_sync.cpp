@@ -345,7 +345,7 @@ void AnnotationSync::getAnotasi(const QString& idkonten) {
                           [self] { self->OnAnnotationMessage(kErrorMessage, QStringLiteral("Error")); });
             break;
         case annot::DownloadResult::Replaced:
-            tasks::postTo(guard, [self, bookId = job.bookId] { emit self->annotationsReplaced(bookId); });
+            tasks::postTo(guard, [self, bookId = job.bookId] { Q_EMIT self->annotationsReplaced(bookId); });
             break;
         case annot::DownloadResult::NoAnswer:
         case annot::DownloadResult::Kept:
