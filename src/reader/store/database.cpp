@@ -127,13 +127,18 @@ bool Database::inTransaction() const {
     return db_ && !sqlite3_get_autocommit(db_);
 }
 
-void Database::observeCommits(std::function<void()> observer) {
+Database::Observers& Database::observersOfConnection() {
     if (!db_)
         throw DbError(QStringLiteral("no connection"));
     if (!observers_)
         observers_ = std::make_unique<Observers>();
-    observers_->commit = std::move(observer);
-    if (!observers_->commit) {
+    return *observers_;
+}
+
+void Database::observeCommits(std::function<void()> observer) {
+    Observers& observers = observersOfConnection();
+    observers.commit = std::move(observer);
+    if (!observers.commit) {
         sqlite3_commit_hook(db_, nullptr, nullptr);
         return;
     }
@@ -143,16 +148,13 @@ void Database::observeCommits(std::function<void()> observer) {
             static_cast<Observers*>(self)->commit();
             return 0; // the commit goes ahead
         },
-        observers_.get());
+        &observers);
 }
 
 void Database::observeStatements(std::function<void(const QByteArray& sql)> observer) {
-    if (!db_)
-        throw DbError(QStringLiteral("no connection"));
-    if (!observers_)
-        observers_ = std::make_unique<Observers>();
-    observers_->statement = std::move(observer);
-    if (!observers_->statement) {
+    Observers& observers = observersOfConnection();
+    observers.statement = std::move(observer);
+    if (!observers.statement) {
         sqlite3_trace_v2(db_, 0, nullptr, nullptr);
         return;
     }
@@ -162,7 +164,7 @@ void Database::observeStatements(std::function<void(const QByteArray& sql)> obse
             static_cast<Observers*>(self)->statement(QByteArray(static_cast<const char*>(sql)));
             return 0;
         },
-        observers_.get());
+        &observers);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {

@@ -60,6 +60,8 @@ public:
 
 private:
     struct Observers;
+    Observers& observersOfConnection();
+
     sqlite3* db_ = nullptr;
     QString path_;
     // On the heap, so SQLite's pointer to it stays valid when the connection moves.
