@@ -20,10 +20,10 @@ enum class DownloadStatus {
 
 // One progress report; every report of a download carries the totals since its start.
 struct DownloadProgress {
-    qint64 received = 0;        // bytes written so far
-    qint64 total = -1;          // the size the server announced, -1 when it announced none
-    double bytesPerSecond = 0;  // received / elapsed seconds, 0 before any time has passed
-    double elapsedSeconds = 0;  // since start()
+    qint64 received = 0;       // bytes written so far
+    qint64 total = -1;         // the size the server announced, -1 when it announced none
+    double bytesPerSecond = 0; // received / elapsed seconds, 0 before any time has passed
+    double elapsedSeconds = 0; // since start()
 };
 
 // Fetches one https address into a file on a worker thread and reports on the thread that owns

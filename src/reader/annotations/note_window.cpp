@@ -208,4 +208,3 @@ void NoteWindow::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
-

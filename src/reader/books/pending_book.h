@@ -12,9 +12,9 @@ struct PendingBook {
     int halromawi = 0;     // front-matter pages numbered in Roman numerals
     int haltotal = 0;      // the service's page total
     QString isbn;
-    QString nmfile;        // file name on the service and in the content folder
-    QString imgfile;       // image file name
-    int idbuku = 0;        // book id
-    int lastid = 0;        // reading id of this reading
-    QString tahunterbit;   // year of publication
+    QString nmfile;      // file name on the service and in the content folder
+    QString imgfile;     // image file name
+    int idbuku = 0;      // book id
+    int lastid = 0;      // reading id of this reading
+    QString tahunterbit; // year of publication
 };

@@ -260,4 +260,3 @@ void FormSearch::showEvent(QShowEvent* event) {
         move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
     }
 }
-
