@@ -1,20 +1,19 @@
 // Painting a page view with and without 200 stored annotations: the real PdfView, a rendered PDF
 // page, the real annotation painter and a real SQLite file.
-#include "support/pdf_fixture.h"
 #include "annotations/annotation_painter.h"
 #include "annotations/annotation_store.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "support/pdf_fixture.h"
 #include "view/pdf_view.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWindow>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -32,14 +31,15 @@ struct Fixture {
 
     Fixture() : db(Database::open(dir.filePath(QStringLiteral("reader.db")))) {
         schema::create(db);
-        sqlite3_commit_hook(
-            db.handle(), [](void* self) { return ++static_cast<Fixture*>(self)->commits, 0; }, this);
+        db.observeCommits([this] { ++commits; });
 
         const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
         testsupport::writeLinedPdf(
             pdf, 1, 50,
             [](int, int line) {
-                return QStringLiteral("Baris %1: teks halaman yang cukup panjang untuk mengisi lebar halaman buku").arg(line);
+                return QStringLiteral(
+                           "Baris %1: teks halaman yang cukup panjang untuk mengisi lebar halaman buku")
+                    .arg(line);
             },
             11, 60, 15, QPageSize(QPageSize::A4), QStringLiteral("DejaVu Serif"));
         view = std::make_unique<view::PdfView>();
@@ -49,11 +49,17 @@ struct Fixture {
         for (int i = 0; i < 200 && !(view->windowHandle() && view->windowHandle()->isExposed()); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         view->setZoomPercentage(100);
-        QObject::connect(view.get(), &view::PdfView::paintPage, view.get(), [this](QPainter* p, QRect pageRect) {
-            if (bookId.isEmpty())
-                return;
-            lastWritten = painter.paint(*p, db, {bookId, QStringLiteral("7"), 0, annot::AnnRect::fromQRect(pageRect)}).rowsWritten;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            view.get(), &view::PdfView::paintPage, view.get(),
+            [this](QPainter* p, QRect pageRect) {
+                if (bookId.isEmpty())
+                    return;
+                lastWritten =
+                    painter
+                        .paint(*p, db, {bookId, QStringLiteral("7"), 0, annot::AnnRect::fromQRect(pageRect)})
+                        .rowsWritten;
+            },
+            Qt::DirectConnection);
     }
 
     // 100 highlights and 100 notes, each note with its frame row: 300 rows on one page.
@@ -62,11 +68,13 @@ struct Fixture {
         Transaction t(db);
         for (int i = 0; i < 100; ++i) {
             const int x = page.left + (i % 10) * 70, y = page.top + (i / 10) * 100;
-            annot::insertRectangleRow(db, QStringLiteral("7"), book, 0, 0, page, {x + 5, y + 5, x + 60, y + 40});
+            annot::insertRectangleRow(db, QStringLiteral("7"), book, 0, 0, page,
+                                      {x + 5, y + 5, x + 60, y + 40});
             const annot::AnnRect note{x + 5, y + 50, x + 65, y + 50 + 14 + (i % 4) * 4};
             annot::insertRectangleRow(db, QStringLiteral("7"), book, 0, 1, page, note);
-            annot::insertCommentRow(db, QStringLiteral("7"), book, 0, QStringLiteral("catatan %1").arg(i), page, note,
-                                    {QStringLiteral("clBlack"), QStringLiteral("DejaVu Sans"), 8, QStringLiteral("FFFF")});
+            annot::insertCommentRow(
+                db, QStringLiteral("7"), book, 0, QStringLiteral("catatan %1").arg(i), page, note,
+                {QStringLiteral("clBlack"), QStringLiteral("DejaVu Sans"), 8, QStringLiteral("FFFF")});
         }
         t.commit();
     }
@@ -117,17 +125,27 @@ void BM_DragBand_200Annotations(benchmark::State& state) {
     }
 }
 
-void BM_PaintPage_NoAnnotations(benchmark::State& state) { run(state, QStringLiteral("1"), false); }
-void BM_PaintPage_200Annotations(benchmark::State& state) { run(state, QStringLiteral("2"), false); }
-void BM_ScrollPage_NoAnnotations(benchmark::State& state) { run(state, QStringLiteral("1"), true); }
-void BM_ScrollPage_200Annotations(benchmark::State& state) { run(state, QStringLiteral("2"), true); }
+void BM_PaintPage_NoAnnotations(benchmark::State& state) {
+    run(state, QStringLiteral("1"), false);
+}
+void BM_PaintPage_200Annotations(benchmark::State& state) {
+    run(state, QStringLiteral("2"), false);
+}
+void BM_ScrollPage_NoAnnotations(benchmark::State& state) {
+    run(state, QStringLiteral("1"), true);
+}
+void BM_ScrollPage_200Annotations(benchmark::State& state) {
+    run(state, QStringLiteral("2"), true);
+}
 
 // The parts of an annotated paint on their own: the two queries, and the whole painter on a blank image.
 void BM_QueriesOnly(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(annot::selectPageRectangles(f.db, QStringLiteral("2"), QStringLiteral("7"), 0));
-        benchmark::DoNotOptimize(annot::selectPageComments(f.db, QStringLiteral("2"), QStringLiteral("7"), 0));
+        benchmark::DoNotOptimize(
+            annot::selectPageRectangles(f.db, QStringLiteral("2"), QStringLiteral("7"), 0));
+        benchmark::DoNotOptimize(
+            annot::selectPageComments(f.db, QStringLiteral("2"), QStringLiteral("7"), 0));
     }
 }
 void BM_PainterOnly(benchmark::State& state) {

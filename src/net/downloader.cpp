@@ -57,6 +57,13 @@ struct DownloaderAccess {
         int writeErrno = 0;
     };
     static void run(Downloader* owner, Downloader::Shared* shared, QByteArray url, QString target);
+    static CURLcode perform(Transfer& t, CURL* curl, char* message);
+    // What the transfer came to, with the texts that say why it failed.
+    static DownloadStatus judge(const Transfer& t, CURLcode rc, const char* message, const QString& address,
+                                const QString& partName, QStringList& errors);
+    // Moves a complete file to its place and removes anything else.
+    static DownloadStatus keepOrRemove(DownloadStatus status, const QString& partName, const QString& target,
+                                       QStringList& errors);
     static void report(Transfer& t, qint64 nowNs);
     static void maybeReport(Transfer& t);
     static size_t write(char* data, size_t size, size_t count, void* user);
@@ -145,82 +152,101 @@ int DownloaderAccess::xferinfo(void* user, curl_off_t, curl_off_t, curl_off_t, c
     return static_cast<Transfer*>(user)->shared->stopRequested.load() ? 1 : 0;
 }
 
+CURLcode DownloaderAccess::perform(Transfer& t, CURL* curl, char* message) {
+    t.curl = curl;
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DownloaderAccess::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &DownloaderAccess::xferinfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // Larger reads than curl's 16 KB default: fewer callbacks and writes per book.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024L);
+    return curl_easy_perform(curl);
+}
+
+DownloadStatus DownloaderAccess::judge(const Transfer& t, CURLcode rc, const char* message,
+                                       const QString& address, const QString& partName, QStringList& errors) {
+    // The bytes on the wire (before any decoding), to hold against the announced length.
+    curl_off_t wireBytes = 0;
+    if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_SIZE_DOWNLOAD_T, &wireBytes) != CURLE_OK)
+        wireBytes = 0;
+    const qint64 announced = t.curl ? announcedLength(t.curl) : -1;
+    curl_off_t connectedAt = 0;
+    if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_PRETRANSFER_TIME_T, &connectedAt) != CURLE_OK)
+        connectedAt = 0;
+    if (t.shared->stopRequested.load())
+        return DownloadStatus::Stopped;
+    if (rc == CURLE_OPERATION_TIMEDOUT && connectedAt > 0) {
+        // Connected, then the server sent too little for too long.
+        errors << QStringLiteral("Cannot download %1: the transfer was slower than %2 bytes per second "
+                                 "for %3 seconds")
+                      .arg(address)
+                      .arg(timeouts().lowSpeedBytesPerSecond)
+                      .arg(timeouts().lowSpeedSeconds);
+        return DownloadStatus::Failed;
+    }
+    if (rc != CURLE_OK) {
+        QString why = t.writeErrno
+                          ? QStringLiteral("Cannot write %1: %2").arg(partName, systemError(t.writeErrno))
+                      : message[0] ? QString::fromUtf8(message)
+                                   : QString::fromUtf8(curl_easy_strerror(rc));
+        errors << QStringLiteral("Cannot download %1: %2").arg(address, why);
+        return DownloadStatus::Failed;
+    }
+    if (t.received == 0) {
+        errors << QStringLiteral("The server sent no data for %1").arg(address);
+        return DownloadStatus::Warnings;
+    }
+    if (announced >= 0 && qint64(wireBytes) != announced) {
+        errors << QStringLiteral("Cannot download %1: %2 of the announced %3 bytes arrived")
+                      .arg(address)
+                      .arg(qint64(wireBytes))
+                      .arg(announced);
+        return DownloadStatus::Failed;
+    }
+    if (::fsync(t.fd) != 0) {
+        // The file must be on disk before it is opened or run.
+        errors << QStringLiteral("Cannot write %1: %2").arg(partName, systemError(errno));
+        return DownloadStatus::Failed;
+    }
+    return DownloadStatus::Success;
+}
+
+DownloadStatus DownloaderAccess::keepOrRemove(DownloadStatus status, const QString& partName,
+                                              const QString& target, QStringList& errors) {
+    const QByteArray part = QFile::encodeName(partName);
+    // rename() replaces a link at the target instead of writing through it.
+    if (status == DownloadStatus::Success &&
+        ::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
+        status = DownloadStatus::Failed;
+        errors << QStringLiteral("Cannot rename %1 to %2: %3").arg(partName, target, systemError(errno));
+    }
+    if (status != DownloadStatus::Success)
+        ::unlink(part.constData());
+    return status;
+}
+
 void DownloaderAccess::run(Downloader* owner, Downloader::Shared* shared, QByteArray url, QString target) {
     const QString partName = Downloader::partPath(target);
-    const QByteArray part = QFile::encodeName(partName);
     Transfer t{owner, shared};
     QStringList errors;
     DownloadStatus status = DownloadStatus::Failed;
-    const QString address = QString::fromUtf8(url);
 
-    t.fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    t.fd = ::open(QFile::encodeName(partName).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (t.fd < 0) {
         errors << QStringLiteral("Cannot create %1: %2").arg(partName, systemError(errno));
     } else {
         CurlHandle handle = makeCurlHandle(url, TransferKind::Download);
-        CURLcode rc = CURLE_FAILED_INIT;
         char message[CURL_ERROR_SIZE] = {};
-        if (handle) {
-            t.curl = handle.get();
-            curl_easy_setopt(t.curl, CURLOPT_FAILONERROR, 1L);
-            curl_easy_setopt(t.curl, CURLOPT_ERRORBUFFER, message);
-            curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, &DownloaderAccess::write);
-            curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
-            curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, &DownloaderAccess::xferinfo);
-            curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
-            curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
-            // Larger reads than curl's 16 KB default: fewer callbacks and writes per book.
-            curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, 128L * 1024L);
-            rc = curl_easy_perform(t.curl);
-        }
-        // The bytes on the wire (before any decoding), to hold against the announced length.
-        curl_off_t wireBytes = 0;
-        if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_SIZE_DOWNLOAD_T, &wireBytes) != CURLE_OK)
-            wireBytes = 0;
-        const qint64 announced = t.curl ? announcedLength(t.curl) : -1;
-        curl_off_t connectedAt = 0;
-        if (t.curl && curl_easy_getinfo(t.curl, CURLINFO_PRETRANSFER_TIME_T, &connectedAt) != CURLE_OK)
-            connectedAt = 0;
-        if (shared->stopRequested.load()) {
-            status = DownloadStatus::Stopped;
-        } else if (rc == CURLE_OPERATION_TIMEDOUT && connectedAt > 0) {
-            // Connected, then the server sent too little for too long.
-            errors << QStringLiteral("Cannot download %1: the transfer was slower than %2 bytes per second "
-                                     "for %3 seconds")
-                          .arg(address)
-                          .arg(timeouts().lowSpeedBytesPerSecond)
-                          .arg(timeouts().lowSpeedSeconds);
-        } else if (rc != CURLE_OK) {
-            QString why = t.writeErrno
-                              ? QStringLiteral("Cannot write %1: %2").arg(partName, systemError(t.writeErrno))
-                          : message[0] ? QString::fromUtf8(message)
-                                       : QString::fromUtf8(curl_easy_strerror(rc));
-            errors << QStringLiteral("Cannot download %1: %2").arg(address, why);
-        } else if (t.received == 0) {
-            status = DownloadStatus::Warnings;
-            errors << QStringLiteral("The server sent no data for %1").arg(address);
-        } else if (announced >= 0 && qint64(wireBytes) != announced) {
-            errors << QStringLiteral("Cannot download %1: %2 of the announced %3 bytes arrived")
-                          .arg(address)
-                          .arg(qint64(wireBytes))
-                          .arg(announced);
-        } else if (::fsync(t.fd) != 0) {
-            // The file must be on disk before it is opened or run.
-            errors << QStringLiteral("Cannot write %1: %2").arg(partName, systemError(errno));
-        } else {
-            status = DownloadStatus::Success;
-        }
+        const CURLcode rc = handle ? perform(t, handle.get(), message) : CURLE_FAILED_INIT;
+        status = judge(t, rc, message, QString::fromUtf8(url), partName, errors);
         if (t.curl)
             report(t, shared->clock.nsecsElapsed());
         ::close(t.fd);
-        // rename() replaces a link at the target instead of writing through it.
-        if (status == DownloadStatus::Success &&
-            ::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
-            status = DownloadStatus::Failed;
-            errors << QStringLiteral("Cannot rename %1 to %2: %3").arg(partName, target, systemError(errno));
-        }
-        if (status != DownloadStatus::Success)
-            ::unlink(part.constData());
+        status = keepOrRemove(status, partName, target, errors);
     }
     if (status == DownloadStatus::Stopped)
         errors.clear();
@@ -251,7 +277,8 @@ bool Downloader::start(const QUrl& url, const QString& targetPath) {
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         const QStringList errors{
             QStringLiteral("Only https addresses can be downloaded; refused: %1").arg(url.toString())};
-        QMetaObject::invokeMethod(this, [this, errors] { finish(DownloadStatus::Failed, errors); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, errors] { finish(DownloadStatus::Failed, errors); }, Qt::QueuedConnection);
         return true;
     }
     shared_->worker = std::thread(&DownloaderAccess::run, this, shared_.get(), url.toEncoded(), targetPath);
@@ -270,16 +297,16 @@ void Downloader::deliverProgress() {
         p = shared_->latest;
         shared_->progressPending = false;
     }
-    emit progress(p);
+    Q_EMIT progress(p);
 }
 
 void Downloader::finish(DownloadStatus status, const QStringList& errors) {
     // The worker posted this as its last act, so the join does not wait.
     if (shared_->worker.joinable())
         shared_->worker.join();
-    emit statusChanged(status, errors);
+    Q_EMIT statusChanged(status, errors);
     busy_ = false;
-    emit completed();
+    Q_EMIT completed();
 }
 
 } // namespace net

@@ -20,10 +20,10 @@ enum class DownloadStatus {
 
 // One progress report; every report of a download carries the totals since its start.
 struct DownloadProgress {
-    qint64 received = 0;        // bytes written so far
-    qint64 total = -1;          // the size the server announced, -1 when it announced none
-    double bytesPerSecond = 0;  // received / elapsed seconds, 0 before any time has passed
-    double elapsedSeconds = 0;  // since start()
+    qint64 received = 0;       // bytes written so far
+    qint64 total = -1;         // the size the server announced, -1 when it announced none
+    double bytesPerSecond = 0; // received / elapsed seconds, 0 before any time has passed
+    double elapsedSeconds = 0; // since start()
 };
 
 // Fetches one https address into a file on a worker thread and reports on the thread that owns
@@ -56,7 +56,7 @@ public:
 
     static QString partPath(const QString& targetPath) { return targetPath + QStringLiteral(".part"); }
 
-signals:
+Q_SIGNALS:
     void progress(const net::DownloadProgress& progress);
     // errors is empty for Success and Stopped.
     void statusChanged(net::DownloadStatus status, const QStringList& errors);

@@ -36,7 +36,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         unsigned char c = 0;
         if (::read(signalPipe[0], &c, 1) == 1)
-            emit received(int(c));
+            Q_EMIT received(int(c));
     });
     setHandler(&onSignal);
 }

@@ -20,7 +20,7 @@ public:
     // whoever waits for it sees how it ended.
     static void endBy(int signalNumber);
 
-signals:
+Q_SIGNALS:
     void received(int signalNumber);
 
 private:

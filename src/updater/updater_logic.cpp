@@ -43,7 +43,7 @@ QString UpdaterLogic::installerPath() const {
 }
 
 void UpdaterLogic::FormShow(const QStringList& arguments) {
-    emit progressLineChanged(QString());
+    Q_EMIT progressLineChanged(QString());
     DownloadSucceeded = false;
     // Runs that were killed, and installers already opened, would otherwise pile up one per run.
     removeStaleFolders(tempRoot_);
@@ -64,14 +64,14 @@ void UpdaterLogic::FormShow(const QStringList& arguments) {
 }
 
 void UpdaterLogic::clDownLoader1DataItemProceed(const net::DownloadProgress& progress) {
-    emit progressLineChanged(progressLine(progress));
+    Q_EMIT progressLineChanged(progressLine(progress));
 }
 
 void UpdaterLogic::clDownLoader1StatusChanged(net::DownloadStatus status, const QStringList& errors) {
     Downloading = false;
     if (status == net::DownloadStatus::Success) {
         DownloadSucceeded = true;
-        emit progressLineChanged(QString());
+        Q_EMIT progressLineChanged(QString());
         return;
     }
     if (status == net::DownloadStatus::Stopped)
@@ -108,7 +108,7 @@ void UpdaterLogic::clDownLoader1ProcessCompleted() {
         qCWarning(lcUpdater).noquote() << "the installer" << installer << "could not be started:" << cause;
         prompts_.show(QStringLiteral("Installer could not be started"), QStringLiteral("Error"));
     }
-    emit quitRequested();
+    Q_EMIT quitRequested();
 }
 
 bool UpdaterLogic::FormCloseQuery() {

@@ -49,7 +49,7 @@ public:
     // The installer's path, empty until a download has been started.
     QString installerPath() const;
 
-signals:
+Q_SIGNALS:
     void progressLineChanged(const QString& line);
     // The installer has been opened: the program ends.
     void quitRequested();

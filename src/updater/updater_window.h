@@ -37,7 +37,7 @@ public:
     // window's end removes everything the run wrote.
     void abandon();
 
-signals:
+Q_SIGNALS:
     // The installer has been started: the program ends.
     void quitRequested();
 

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace annot;
 
@@ -14,7 +13,8 @@ namespace {
 
 const QString kUser = QStringLiteral("7");
 const QString kBook = QStringLiteral("900");
-const NoteFontValues kFont{QStringLiteral("clBlack"), QStringLiteral("DejaVu Sans"), 8, QStringLiteral("FFFF")};
+const NoteFontValues kFont{QStringLiteral("clBlack"), QStringLiteral("DejaVu Sans"), 8,
+                           QStringLiteral("FFFF")};
 
 class PainterTest : public ::testing::Test {
 protected:
@@ -25,8 +25,7 @@ protected:
     int commits = 0;
 
     void SetUp() override {
-        sqlite3_commit_hook(
-            t.db.handle(), [](void* self) { return ++static_cast<PainterTest*>(self)->commits, 0; }, this);
+        t.db.observeCommits([this] { ++commits; });
     }
 
     AnnotationPainter::Outcome paint(AnnRect pageRect, int pageIndex = 0) {
@@ -38,7 +37,8 @@ protected:
 };
 
 TEST_F(PainterTest, NoteIsDrawnInACellOfTheBoxHeightMinusTwoAndWrittenBack) {
-    insertCommentRow(t.db, kUser, kBook, 0, QStringLiteral("Catatan"), {10, 20, 210, 420}, {36, 70, 95, 130}, kFont);
+    insertCommentRow(t.db, kUser, kBook, 0, QStringLiteral("Catatan"), {10, 20, 210, 420}, {36, 70, 95, 130},
+                     kFont);
 
     const auto outcome = paint({100, 50, 350, 550});
 
@@ -78,7 +78,8 @@ TEST_F(PainterTest, WriteBackSnapsOnceThenFollowsTheZoomInOneCommit) {
     EXPECT_EQ(paint({0, 0, 1600, 2200}).rowsWritten, 3);
     EXPECT_EQ(commits, 2);
     EXPECT_EQ(t.rectangles().value(1), QStringLiteral("7 900 0 1 | 608 396 704 440 | 0 0 1600 2200"));
-    EXPECT_EQ(t.comments().value(0).section(QLatin1Char('|'), 1, 2), QStringLiteral(" 608 396 704 440 | 0 0 1600 2200 "));
+    EXPECT_EQ(t.comments().value(0).section(QLatin1Char('|'), 1, 2),
+              QStringLiteral(" 608 396 704 440 | 0 0 1600 2200 "));
 }
 
 TEST_F(PainterTest, HighlightDraggedLeftIsDrawnBetweenItsCorners) {

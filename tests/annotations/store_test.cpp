@@ -8,13 +8,19 @@ namespace {
 
 TEST(AnnotationStore, InsertsKeepTheDraggedCornersAndTheirTypes) {
     annottest::AnnotDb t;
-    insertRectangleRow(t.db, QStringLiteral("7"), QStringLiteral("1234"), 3, 0, {10, 20, 810, 1120}, {300, 250, 120, 90});
-    insertCommentRow(t.db, QStringLiteral("7"), QStringLiteral("1234"), 4, QStringLiteral("a\r\nb"), {10, 20, 810, 1120},
-                     {30, 40, 92, 55}, {QStringLiteral("clWindowText"), QStringLiteral("Tahoma"), 8, QStringLiteral("FFFF")});
+    insertRectangleRow(t.db, QStringLiteral("7"), QStringLiteral("1234"), 3, 0, {10, 20, 810, 1120},
+                       {300, 250, 120, 90});
+    insertCommentRow(t.db, QStringLiteral("7"), QStringLiteral("1234"), 4, QStringLiteral("a\r\nb"),
+                     {10, 20, 810, 1120}, {30, 40, 92, 55},
+                     {QStringLiteral("clWindowText"), QStringLiteral("Tahoma"), 8, QStringLiteral("FFFF")});
     EXPECT_EQ(t.rectangles(), QStringList{QStringLiteral("7 1234 3 0 | 300 250 120 90 | 10 20 810 1120")});
     EXPECT_EQ(t.comments(),
-              QStringList{QStringLiteral("7 1234 4 a\r\nb | 30 40 92 55 | 10 20 810 1120 | clWindowText Tahoma 8 FFFF")});
-    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM anotasi WHERE typeof(id_user)='integer' AND typeof(an_left)='integer'")), 1);
+              QStringList{QStringLiteral(
+                  "7 1234 4 a\r\nb | 30 40 92 55 | 10 20 810 1120 | clWindowText Tahoma 8 FFFF")});
+    EXPECT_EQ(
+        t.count(QStringLiteral(
+            "SELECT count(*) FROM anotasi WHERE typeof(id_user)='integer' AND typeof(an_left)='integer'")),
+        1);
 }
 
 TEST(AnnotationStore, DeleteRemovesThePagesThreeKindsForTheUserOnly) {
@@ -31,8 +37,12 @@ TEST(AnnotationStore, DeleteRemovesThePagesThreeKindsForTheUserOnly) {
 
     deletePageAnnotations(t.db, me, book, 2);
 
-    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM anotasi WHERE id_user=7 AND id_buku=55 AND page_index=2")), 0);
-    EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM anotasi_comment WHERE id_user=7 AND id_buku=55 AND page_index=2")), 0);
+    EXPECT_EQ(t.count(QStringLiteral(
+                  "SELECT count(*) FROM anotasi WHERE id_user=7 AND id_buku=55 AND page_index=2")),
+              0);
+    EXPECT_EQ(t.count(QStringLiteral(
+                  "SELECT count(*) FROM anotasi_comment WHERE id_user=7 AND id_buku=55 AND page_index=2")),
+              0);
     EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM anotasi")), 2);
     EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM anotasi_comment")), 2);
 }

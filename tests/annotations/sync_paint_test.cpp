@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace annot;
 
@@ -25,15 +24,10 @@ struct StatementTrap {
     std::function<void()> action;
 
     void arm(Database& db) {
-        sqlite3_trace_v2(
-            db.handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* self, void*, void* sql) {
-                auto* trap = static_cast<StatementTrap*>(self);
-                if (trap->action && QByteArray(static_cast<const char*>(sql)).contains(trap->marker))
-                    std::exchange(trap->action, nullptr)();
-                return 0;
-            },
-            this);
+        db.observeStatements([this](const QByteArray& sql) {
+            if (action && sql.contains(marker))
+                std::exchange(action, nullptr)();
+        });
     }
 };
 

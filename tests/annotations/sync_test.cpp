@@ -143,7 +143,7 @@ const QString kOldNote = QStringLiteral("7 1234 1 lama | 1 2 3 4 | 0 0 800 1100 
 
 struct ReplaceCase {
     const char* name;
-    const char* isi;
+    const char* contents; // the "isi" member
     QStringList rectangles;
     QStringList comments;
 };
@@ -157,7 +157,7 @@ class Replace : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(Replace, StoresWhatTheElementsStatementsWouldInOrder) {
     Baseline t;
     const DownloadAnswer a = readDownloadAnswer(
-        QStringLiteral(R"({"code":"201","isi":%1})").arg(QString::fromUtf8(GetParam().isi)));
+        QStringLiteral(R"({"code":"201","isi":%1})").arg(QString::fromUtf8(GetParam().contents)));
     ASSERT_EQ(a.kind, K::Replace);
     replaceAnnotations(t.db, kUser, kBook, a.elements);
     EXPECT_EQ(t.rectangles(), GetParam().rectangles);

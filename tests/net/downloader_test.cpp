@@ -93,7 +93,9 @@ struct SuccessCase {
     const char* name;
     bool noContentLength;
 };
-void PrintTo(const SuccessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SuccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloaderSuccess : public DownloaderTest, public ::testing::WithParamInterface<SuccessCase> {};
 
@@ -114,7 +116,8 @@ TEST_P(DownloaderSuccess, WritesTheWholeFileOwnerOnlyAndReportsProgress) {
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll() == *installer);
-    EXPECT_EQ(f.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), 0);
+    EXPECT_EQ(f.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              0);
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("book.pdf")}) << "no part file left";
 
     ASSERT_FALSE(out.progress.empty());
@@ -141,7 +144,9 @@ struct FailureCase {
     DownloadStatus status;
     const char* errorPart;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloaderFailure : public DownloaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -163,7 +168,8 @@ TEST_P(DownloaderFailure, EndsWithItsStatusAndLeavesNoFile) {
     expectOrder(out);
     EXPECT_EQ(out.status, GetParam().status);
     ASSERT_EQ(out.errors.size(), 1);
-    EXPECT_TRUE(out.errors.first().contains(QLatin1String(GetParam().errorPart))) << out.errors.first().toStdString();
+    EXPECT_TRUE(out.errors.first().contains(QLatin1String(GetParam().errorPart)))
+        << out.errors.first().toStdString();
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("book.pdf")}) << "the part file is gone";
     QFile check(target);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -173,11 +179,14 @@ TEST_P(DownloaderFailure, EndsWithItsStatusAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, DownloaderFailure,
     ::testing::Values(
-        FailureCase{"DroppedMidWay", R"({"dropAfterBytes": 100000})", DownloadStatus::Failed, "Cannot download https://"},
-        FailureCase{"DroppedMidWayWithoutLength", R"({"dropAfterBytes": 100000, "noContentLength": true, "chunked": true})",
+        FailureCase{"DroppedMidWay", R"({"dropAfterBytes": 100000})", DownloadStatus::Failed,
+                    "Cannot download https://"},
+        FailureCase{"DroppedMidWayWithoutLength",
+                    R"({"dropAfterBytes": 100000, "noContentLength": true, "chunked": true})",
                     DownloadStatus::Failed, "Cannot download https://"},
         FailureCase{"NotFound", R"({"status": 404, "body": "missing"})", DownloadStatus::Failed, "404"},
-        FailureCase{"ConnectionDropped", R"({"drop": true})", DownloadStatus::Failed, "Cannot download https://"},
+        FailureCase{"ConnectionDropped", R"({"drop": true})", DownloadStatus::Failed,
+                    "Cannot download https://"},
         FailureCase{"EmptyBody", R"({"status": 200, "body": ""})", DownloadStatus::Warnings, "no data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -228,8 +237,9 @@ TEST_F(DownloaderTest, DestroyingARunningDownloadRemovesItsPartFile) {
 TEST_F(DownloaderTest, RefusesAnythingButHttpsWithoutConnecting) {
     QUrl plain = service->url(kInstaller);
     plain.setScheme(QStringLiteral("http"));
-    for (const QUrl& url : {plain, QUrl(QStringLiteral("ftp://127.0.0.1/x")), QUrl::fromLocalFile(QStringLiteral("/etc/passwd")),
-                            QUrl(QStringLiteral("https:///nohost"))}) {
+    for (const QUrl& url :
+         {plain, QUrl(QStringLiteral("ftp://127.0.0.1/x")),
+          QUrl::fromLocalFile(QStringLiteral("/etc/passwd")), QUrl(QStringLiteral("https:///nohost"))}) {
         net::Downloader d;
         Outcome out;
         record(d, out);
@@ -262,7 +272,8 @@ TEST_F(DownloaderTest, NeverWritesThroughALink) {
         ASSERT_TRUE(waitForCompletion(out));
         EXPECT_EQ(out.status, DownloadStatus::Failed);
         ASSERT_EQ(out.errors.size(), 1);
-        EXPECT_TRUE(out.errors.first().startsWith(QLatin1String("Cannot create"))) << out.errors.first().toStdString();
+        EXPECT_TRUE(out.errors.first().startsWith(QLatin1String("Cannot create")))
+            << out.errors.first().toStdString();
         EXPECT_TRUE(service->requests().isEmpty());
     }
     ASSERT_TRUE(QFile::remove(net::Downloader::partPath(target)));

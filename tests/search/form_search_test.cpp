@@ -358,4 +358,20 @@ TEST_F(FormSearchTest, ASearchWhileTheWindowShowsKeepsItWhereItIs) {
     EXPECT_EQ(listed().size(), 5);
 }
 
+// Without a window manager to hand the move to, the window follows the mouse dragged over its
+// title strip, which takes no presses itself.
+TEST_F(FormSearchTest, DraggingTheTitleStripMovesTheWindow) {
+    form->searchFromMain(QStringLiteral("55"), QStringLiteral("buku"), view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* strip = testsupport::child<QWidget>(form.get(), QStringLiteral("Panel1"));
+    const QPoint start = form->pos();
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(strip, QPoint(45, 35));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(45, 35));
+    EXPECT_EQ(form->pos(), start + QPoint(40, 30));
+    // Released, the window stays where it was dropped.
+    QTest::mouseMove(strip, QPoint(80, 80));
+    EXPECT_EQ(form->pos(), start + QPoint(40, 30));
+}
+
 } // namespace

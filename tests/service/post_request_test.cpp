@@ -104,7 +104,8 @@ TEST_F(PostRequestTest, UnreachableServiceShowsTheErrorText) {
 
 TEST_F(PostRequestTest, AnswerIsDecodedAsUtf8) {
     const QString body = QStringLiteral("{\"msg\":\"Sejarah Nusantara \u2014 \u00c9disi Kedua\"}");
-    service.script(endpoints::kUpdateCheck, {{"status", 200}, {"body", body}, {"contentType", "application/json"}});
+    service.script(endpoints::kUpdateCheck,
+                   {{"status", 200}, {"body", body}, {"contentType", "application/json"}});
     EXPECT_EQ(postUpdateCheck(QString()), body);
 }
 
@@ -127,9 +128,11 @@ TEST_F(UpdateCheckTest, SendsTheFourFieldsInOrderAndOffersNothingByDefault) {
 
 TEST_F(UpdateCheckTest, CodeAsNumberIsOfferedAndOkStartsTheUpdaterWithTheLinkAsOneArgument) {
     const QString link = QStringLiteral("https://127.0.0.1:1/pc/installer/install selvor.exe?a=1&b=2");
-    service.script(endpoints::kUpdateCheck,
-                   {{"status", 200},
-                    {"body", QStringLiteral("{\"code\":100,\"msg\":\"Versi baru tersedia\",\"link\":\"%1\"}").arg(link)}});
+    service.script(
+        endpoints::kUpdateCheck,
+        {{"status", 200},
+         {"body",
+          QStringLiteral("{\"code\":100,\"msg\":\"Versi baru tersedia\",\"link\":\"%1\"}").arg(link)}});
     prompts.answerNext(PromptAnswer::Ok);
     EXPECT_TRUE(runUpdateCheck(prompts, starter));
     EXPECT_EQ(prompts.lines(), QStringList{QStringLiteral("Confirm: Versi baru tersedia")});

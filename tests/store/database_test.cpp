@@ -41,6 +41,33 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(q.text(0), QStringLiteral("2"));
 }
 
+TEST_F(DatabaseTest, ReportsItsTransactionChangesAndCommitsAfterAMove) {
+    db.exec(QStringLiteral("CREATE TABLE t(a INTEGER);"));
+    int commits = 0;
+    QList<QByteArray> statements;
+    db.observeCommits([&] { ++commits; });
+    db.observeStatements([&](const QByteArray& sql) { statements << sql; });
+    // The observers stay with the connection when it moves.
+    Database moved = std::move(db);
+    const qint64 before = moved.totalChanges();
+    EXPECT_FALSE(moved.inTransaction());
+    {
+        Transaction tx(moved);
+        EXPECT_TRUE(moved.inTransaction());
+        moved.prepare(QStringLiteral("INSERT INTO t VALUES(:0)")).bind(0, 1).exec();
+        moved.prepare(QStringLiteral("INSERT INTO t VALUES(:0)")).bind(0, 2).exec();
+        tx.commit();
+    }
+    EXPECT_FALSE(moved.inTransaction());
+    EXPECT_EQ(moved.totalChanges(), before + 2);
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(statements.contains("INSERT INTO t VALUES(:0)")) << statements.join('\n').toStdString();
+
+    moved.observeCommits({});
+    moved.exec(QStringLiteral("INSERT INTO t VALUES(3);"));
+    EXPECT_EQ(commits, 1);
+}
+
 TEST_F(DatabaseTest, ErrorsCarrySqliteMessage) {
     try {
         db.exec(QStringLiteral("SELECT * FROM missing;"));

@@ -34,7 +34,8 @@ LocalService::LocalService(const QString& binDir, const QStringList& extraArgume
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!onMainThread())
-        ADD_FAILURE() << "start the local service on the main thread: it ends with the thread that started it";
+        ADD_FAILURE()
+            << "start the local service on the main thread: it ends with the thread that started it";
     endWithThisProcess(process_);
     process_.start();
     if (!process_.waitForStarted(10000)) {
@@ -93,8 +94,8 @@ ServiceAnswer LocalService::post(const QString& pathAndQuery, const QByteArray& 
     return transfer("POST", pathAndQuery, body, {"Content-Type: " + contentType});
 }
 
-ServiceAnswer LocalService::transfer(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body,
-                                     const QList<QByteArray>& headers) const {
+ServiceAnswer LocalService::transfer(const QByteArray& method, const QString& pathAndQuery,
+                                     const QByteArray& body, const QList<QByteArray>& headers) const {
     ServiceAnswer answer;
     CURL* c = curl_easy_init();
     if (!c) {
@@ -142,11 +143,12 @@ ServiceAnswer LocalService::transfer(const QByteArray& method, const QString& pa
 bool LocalService::control(const QString& what, const QJsonValue& body) const {
     const QByteArray text = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
                                            : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    const ServiceAnswer a = transfer("POST", QStringLiteral("/__control/") + what, text, {"Content-Type: application/json"});
+    const ServiceAnswer a =
+        transfer("POST", QStringLiteral("/__control/") + what, text, {"Content-Type: application/json"});
     if (a.transferred && a.status == 200)
         return true;
-    ADD_FAILURE() << "control " << what.toStdString() << " failed: " << a.status << ' ' << a.error.toStdString() << ' '
-                  << a.body.toStdString();
+    ADD_FAILURE() << "control " << what.toStdString() << " failed: " << a.status << ' '
+                  << a.error.toStdString() << ' ' << a.body.toStdString();
     return false;
 }
 
@@ -161,8 +163,9 @@ bool LocalService::script(const QJsonObject& scriptWithPath) {
 }
 
 QJsonArray LocalService::requests(const QString& path) const {
-    const QString query =
-        path.isEmpty() ? QString() : QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+    const QString query = path.isEmpty()
+                              ? QString()
+                              : QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
     const ServiceAnswer a = get(QStringLiteral("/__control/requests") + query);
     if (!a.transferred || a.status != 200)
         ADD_FAILURE() << "control requests failed: " << a.error.toStdString();

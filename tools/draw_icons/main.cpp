@@ -15,7 +15,8 @@ const QColor kNormal(0xf2, 0xf2, 0xf2);
 // The hover and switched-on colour: a warm yellow that stands out 4:1 on the grey tool bar.
 const QColor kActive(0xff, 0xd4, 0x3b);
 
-void save(const QString& dir, const QString& name, int size, const std::function<void(QPainter&, QColor)>& draw) {
+void save(const QString& dir, const QString& name, int size,
+          const std::function<void(QPainter&, QColor)>& draw) {
     for (int state = 0; state < 2; ++state) {
         QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);

@@ -60,7 +60,8 @@ QByteArray renderPdf(const BookPlan& plan, int* pageCount) {
     writer.setTitle(plan.book.title);
     writer.setCreator(QStringLiteral("mvservice"));
     writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
     QPainter painter(&writer);
     const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
     const QRect full(0, 0, area.width(), area.height());
@@ -117,11 +118,12 @@ QByteArray renderPdf(const BookPlan& plan, int* pageCount) {
             }
             flow(20, QStringLiteral("Daftar Isi"), lines);
         } else {
-            flow(20, plan.frontMatter.value(i),
-                 {QStringLiteral("Buku %1 disusun untuk pembaca perpustakaan digital. Halaman pendahuluan ini "
-                                 "bernomor Romawi %2, sebelum isi buku dimulai.")
-                      .arg(b.title, roman(i + 1)),
-                  b.bibliography});
+            flow(
+                20, plan.frontMatter.value(i),
+                {QStringLiteral("Buku %1 disusun untuk pembaca perpustakaan digital. Halaman pendahuluan ini "
+                                "bernomor Romawi %2, sebelum isi buku dimulai.")
+                     .arg(b.title, roman(i + 1)),
+                 b.bibliography});
         }
     }
     int number = 1;
@@ -140,12 +142,21 @@ std::vector<BookPlan> plans() {
     std::vector<BookPlan> out;
     {
         BookPlan p;
-        p.book = {1001, QStringLiteral("Sejarah Nusantara \u2014 \u00c9disi Kedua"), QStringLiteral("Selvor Pustaka"),
+        p.book = {1001,
+                  QStringLiteral("Sejarah Nusantara \u2014 \u00c9disi Kedua"),
+                  QStringLiteral("Selvor Pustaka"),
                   QStringLiteral("Ratna Wulandari"),
-                  QStringLiteral("Wulandari, Ratna. 2019. Sejarah Nusantara \u2014 \u00c9disi Kedua. Jakarta: Selvor Pustaka."),
-                  4, 0, QStringLiteral("978-602-0000-10-1"), QStringLiteral("buku-1001.pdf"),
-                  QStringLiteral("buku-1001.jpg"), QStringLiteral("2019"), {}};
-        p.frontMatter = {QString(), QStringLiteral("Kata Pengantar"), QStringLiteral("Daftar Isi"), QStringLiteral("Prakata")};
+                  QStringLiteral("Wulandari, Ratna. 2019. Sejarah Nusantara \u2014 \u00c9disi Kedua. "
+                                 "Jakarta: Selvor Pustaka."),
+                  4,
+                  0,
+                  QStringLiteral("978-602-0000-10-1"),
+                  QStringLiteral("buku-1001.pdf"),
+                  QStringLiteral("buku-1001.jpg"),
+                  QStringLiteral("2019"),
+                  {}};
+        p.frontMatter = {QString(), QStringLiteral("Kata Pengantar"), QStringLiteral("Daftar Isi"),
+                         QStringLiteral("Prakata")};
         p.chapters = {
             {QStringLiteral("Bab 1. Kerajaan Sriwijaya"),
              {QStringLiteral("Sriwijaya menguasai jalur perdagangan di Selat Malaka."),
@@ -184,11 +195,19 @@ std::vector<BookPlan> plans() {
     }
     {
         BookPlan p;
-        p.book = {1002, QStringLiteral("Ilmu Alam untuk Pemula"), QStringLiteral("Penerbit Cahaya Ilmu"),
-                  QStringLiteral("Budi Santoso"),
-                  QStringLiteral("Santoso, Budi. 2021. Ilmu Alam untuk Pemula. Bandung: Penerbit Cahaya Ilmu."), 0, 0,
-                  QStringLiteral("978-602-0000-20-0"), QStringLiteral("buku-1002.pdf"), QStringLiteral("buku-1002.jpg"),
-                  QStringLiteral("2021"), {}};
+        p.book = {
+            1002,
+            QStringLiteral("Ilmu Alam untuk Pemula"),
+            QStringLiteral("Penerbit Cahaya Ilmu"),
+            QStringLiteral("Budi Santoso"),
+            QStringLiteral("Santoso, Budi. 2021. Ilmu Alam untuk Pemula. Bandung: Penerbit Cahaya Ilmu."),
+            0,
+            0,
+            QStringLiteral("978-602-0000-20-0"),
+            QStringLiteral("buku-1002.pdf"),
+            QStringLiteral("buku-1002.jpg"),
+            QStringLiteral("2021"),
+            {}};
         p.chapters = {
             {QStringLiteral("Air dan Siklusnya"),
              {QStringLiteral("Air menguap karena panas matahari."),
@@ -223,11 +242,20 @@ std::vector<BookPlan> plans() {
     }
     {
         BookPlan p;
-        p.book = {1003, QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"), QStringLiteral("Selvor Pustaka"),
-                  QStringLiteral("Siti Aminah"),
-                  QStringLiteral("Aminah, Siti. 2018. Cerita Rakyat: Malin Kundang & Timun Mas. Jakarta: Selvor Pustaka."),
-                  2, 0, QStringLiteral("978-602-0000-30-9"), QStringLiteral("buku-1003.pdf"),
-                  QStringLiteral("buku-1003.jpg"), QStringLiteral("2018"), {}};
+        p.book = {
+            1003,
+            QStringLiteral("Cerita Rakyat: Malin Kundang & Timun Mas"),
+            QStringLiteral("Selvor Pustaka"),
+            QStringLiteral("Siti Aminah"),
+            QStringLiteral(
+                "Aminah, Siti. 2018. Cerita Rakyat: Malin Kundang & Timun Mas. Jakarta: Selvor Pustaka."),
+            2,
+            0,
+            QStringLiteral("978-602-0000-30-9"),
+            QStringLiteral("buku-1003.pdf"),
+            QStringLiteral("buku-1003.jpg"),
+            QStringLiteral("2018"),
+            {}};
         p.frontMatter = {QString(), QStringLiteral("Daftar Isi")};
         p.chapters = {
             {QStringLiteral("Malin Kundang"),
@@ -251,11 +279,20 @@ std::vector<BookPlan> plans() {
     }
     {
         BookPlan p;
-        p.book = {1004, QStringLiteral("Kamus Istilah Perpustakaan (Ed. R\u00e9vis\u00e9e)"),
-                  QStringLiteral("Perpustakaan Nasional"), QStringLiteral("Andr\u00e9 Wijaya"),
-                  QStringLiteral("Wijaya, Andr\u00e9. 2022. Kamus Istilah Perpustakaan. Jakarta: Perpustakaan Nasional."),
-                  0, 0, QStringLiteral("978-602-0000-40-8"), QStringLiteral("buku-1004.pdf"),
-                  QStringLiteral("buku-1004.jpg"), QStringLiteral("2022"), {}};
+        p.book = {
+            1004,
+            QStringLiteral("Kamus Istilah Perpustakaan (Ed. R\u00e9vis\u00e9e)"),
+            QStringLiteral("Perpustakaan Nasional"),
+            QStringLiteral("Andr\u00e9 Wijaya"),
+            QStringLiteral(
+                "Wijaya, Andr\u00e9. 2022. Kamus Istilah Perpustakaan. Jakarta: Perpustakaan Nasional."),
+            0,
+            0,
+            QStringLiteral("978-602-0000-40-8"),
+            QStringLiteral("buku-1004.pdf"),
+            QStringLiteral("buku-1004.jpg"),
+            QStringLiteral("2022"),
+            {}};
         p.chapters = {
             {QStringLiteral("A sampai K"),
              {QStringLiteral("Abstrak: ringkasan singkat isi sebuah tulisan."),
@@ -279,10 +316,11 @@ std::vector<BookPlan> plans() {
 
 QByteArray makeInstaller() {
     // A harmless script: it only records that it ran, so an updater test can see the hand-over.
-    QByteArray out = "#!/bin/sh\n"
-                     "# Selvor demo installer (generated by mvservice)\n"
-                     "if [ -n \"$MV_INSTALLER_MARKER\" ]; then echo installed > \"$MV_INSTALLER_MARKER\"; fi\n"
-                     "exit 0\n";
+    QByteArray out =
+        "#!/bin/sh\n"
+        "# Selvor demo installer (generated by mvservice)\n"
+        "if [ -n \"$MV_INSTALLER_MARKER\" ]; then echo installed > \"$MV_INSTALLER_MARKER\"; fi\n"
+        "exit 0\n";
     for (int line = 0; out.size() < 384 * 1024; ++line)
         out += "# payload " + QByteArray::number(line).rightJustified(6, '0') + ' ' +
                QByteArray::number(static_cast<quint32>(line) * 2654435761u, 16).rightJustified(8, '0') +
@@ -322,10 +360,10 @@ Catalogue makeCatalogue() {
     c.accounts = {
         {QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("1201"), QStringLiteral("67"),
          QStringLiteral("2"), QStringLiteral("Pengguna Demo")},
-        {QStringLiteral("siti"), QStringLiteral("Rahasia&Kunci#7"), QStringLiteral("1305"), QStringLiteral("67"),
-         QStringLiteral("1"), QStringLiteral("Siti Rahmawati")},
-        {QStringLiteral("andr\u00e9"), QStringLiteral("sandi \u00fcnik 9"), QStringLiteral("1410"), QStringLiteral("67"),
-         QStringLiteral("3"), QStringLiteral("Andr\u00e9 Wijaya")},
+        {QStringLiteral("siti"), QStringLiteral("Rahasia&Kunci#7"), QStringLiteral("1305"),
+         QStringLiteral("67"), QStringLiteral("1"), QStringLiteral("Siti Rahmawati")},
+        {QStringLiteral("andr\u00e9"), QStringLiteral("sandi \u00fcnik 9"), QStringLiteral("1410"),
+         QStringLiteral("67"), QStringLiteral("3"), QStringLiteral("Andr\u00e9 Wijaya")},
         {QStringLiteral("tamu"), QStringLiteral("tamu123"), QStringLiteral("2001"), QStringLiteral("12"),
          QStringLiteral("2"), QStringLiteral("Tamu Mitra Lain")},
     };

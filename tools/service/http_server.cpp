@@ -18,25 +18,44 @@ constexpr int kThrottleTickMs = 50;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -65,7 +84,10 @@ public:
                 deleteLater();
         });
         idle_.setSingleShot(true);
-        connect(&idle_, &QTimer::timeout, this, [this] { socket_->abort(); deleteLater(); });
+        connect(&idle_, &QTimer::timeout, this, [this] {
+            socket_->abort();
+            deleteLater();
+        });
         idle_.start(kIdleTimeoutMs);
         if (socket_->bytesAvailable() > 0)
             QTimer::singleShot(0, this, &Connection::onReadyRead);
@@ -177,7 +199,8 @@ private:
             sliceBytes_ = std::max<qint64>(1, r.bytesPerSecond * kThrottleTickMs / 1000);
             auto* tick = new QTimer(this);
             connect(tick, &QTimer::timeout, this, [this, tick] {
-                // Only top up an almost empty socket buffer, so the rate is what goes out, not what is queued.
+                // Only top up an almost empty socket buffer, so the rate is what goes out, not what is
+                // queued.
                 if (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > sliceBytes_)
                     return;
                 socket_->write(pending_.left(sliceBytes_));
@@ -255,7 +278,8 @@ NameValues decodeForm(const QByteArray& text) {
         if (pair.isEmpty())
             continue;
         const qsizetype eq = pair.indexOf('=');
-        out.append({decodeComponent(eq < 0 ? pair : pair.left(eq)), eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1))});
+        out.append({decodeComponent(eq < 0 ? pair : pair.left(eq)),
+                    eq < 0 ? QString() : decodeComponent(pair.mid(eq + 1))});
     }
     return out;
 }

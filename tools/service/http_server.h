@@ -32,13 +32,13 @@ struct HttpResponse {
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
-    bool headOnly = false;       // HEAD: headers with the body's length, no body
-    int delayMs = 0;             // wait before anything is sent
-    bool drop = false;           // close the connection without an answer
-    qint64 dropAfterBytes = -1;  // announce the full length, send this many body bytes, close
+    bool headOnly = false;        // HEAD: headers with the body's length, no body
+    int delayMs = 0;              // wait before anything is sent
+    bool drop = false;            // close the connection without an answer
+    qint64 dropAfterBytes = -1;   // announce the full length, send this many body bytes, close
     bool noContentLength = false; // body delimited by closing the connection
-    bool chunked = false;        // chunked transfer encoding instead of a length
-    qint64 bytesPerSecond = 0;   // throttle the body
+    bool chunked = false;         // chunked transfer encoding instead of a length
+    qint64 bytesPerSecond = 0;    // throttle the body
 };
 
 // Decodes "a=1&b=x+y%26" as a form body or query: '+' is a blank, UTF-8 percent escapes.

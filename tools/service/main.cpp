@@ -4,6 +4,8 @@
 #include "service.h"
 #include "tls.h"
 
+#include "net/termination_signals.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -11,25 +13,14 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
 
 int fail(const QString& message) {
     std::fprintf(stderr, "mvservice: %s\n", qPrintable(message));
@@ -101,13 +92,15 @@ int main(int argc, char** argv) {
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("The digital-library service, played locally over HTTPS."));
     cli.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
                                      QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption caOutOpt(QStringLiteral("ca-out"), QStringLiteral("Where to write the CA certificate."),
+    const QCommandLineOption caOutOpt(QStringLiteral("ca-out"),
+                                      QStringLiteral("Where to write the CA certificate."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption certOpt(QStringLiteral("cert"),
-                                     QStringLiteral("Server certificate chain (PEM) to use instead of a new one."),
-                                     QStringLiteral("FILE"));
+    const QCommandLineOption certOpt(
+        QStringLiteral("cert"), QStringLiteral("Server certificate chain (PEM) to use instead of a new one."),
+        QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption stateOpt(
@@ -186,22 +179,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "mvservice: %s\n", qPrintable(saveError));
         });
     }
-    mvservice::HttpsServer server(tls, [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
+    mvservice::HttpsServer server(tls,
+                                  [&service](const mvservice::HttpRequest& r) { return service.handle(r); });
     if (!server.listen(static_cast<quint16>(port), &error))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(error));
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
     service.setBaseUrl(base);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return fail(QStringLiteral("socketpair failed"));
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    net::TerminationSignals termination;
+    QObject::connect(&termination, &net::TerminationSignals::received, &app,
+                     [] { QCoreApplication::quit(); });
 
     std::printf("mvservice listening %s ca=%s\n", qPrintable(base), qPrintable(caPath));
     std::fflush(stdout);

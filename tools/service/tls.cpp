@@ -16,10 +16,8 @@ namespace mvservice {
 
 namespace {
 
-template <auto Fn>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const { Fn(p); }
+template <auto Fn> struct Deleter {
+    template <typename T> void operator()(T* p) const { Fn(p); }
 };
 using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
 using Cert = std::unique_ptr<X509, Deleter<X509_free>>;
@@ -39,10 +37,10 @@ PKey makeKey() {
 
 Name makeName(const char* commonName) {
     Name name(X509_NAME_new());
-    X509_NAME_add_entry_by_txt(name.get(), "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("mvservice"),
-                               -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name.get(), "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("mvservice"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     return name;
 }
 

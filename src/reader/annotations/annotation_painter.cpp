@@ -12,24 +12,19 @@
 #include <QPainter>
 #include <QStaticText>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace annot {
 
 namespace {
 
-struct WriteBack {
-    qint64 id;
-    AnnRect box;
-};
-
 bool changed(const AnnRect& storedBox, const AnnRect& storedPage, const AnnRect& box, const AnnRect& page) {
     return !(storedBox == box && storedPage == page);
 }
 
-void writeBack(Database& db, const char* sql, const std::vector<WriteBack>& rows, const AnnRect& page) {
+template <typename Moved>
+void writeBack(Database& db, const char* sql, const std::vector<Moved>& rows, const AnnRect& page) {
     Statement st = db.prepare(QString::fromLatin1(sql));
-    for (const WriteBack& row : rows) {
+    for (const Moved& row : rows) {
         st.reset();
         st.bind(0, row.box.left).bind(1, row.box.top).bind(2, row.box.right).bind(3, row.box.bottom);
         st.bind(4, page.left).bind(5, page.top).bind(6, page.right).bind(7, page.bottom);
@@ -147,7 +142,7 @@ Versions versionsOf(Database& db) {
     Statement schema = db.prepare(QStringLiteral("PRAGMA schema_version"));
     if (schema.step())
         v.schema = schema.integer(0);
-    v.own = sqlite3_total_changes64(db.handle());
+    v.own = db.totalChanges();
     return v;
 }
 
@@ -169,7 +164,7 @@ bool AnnotationPainter::load(Database& db, const Page& page) {
     // otherwise pair the old highlights with the new notes.
     // (A caller already inside a transaction has its snapshot; SQLite does not nest them.)
     std::optional<Transaction> snapshot;
-    if (sqlite3_get_autocommit(db.handle()))
+    if (!db.inTransaction())
         snapshot.emplace(db, false);
     // Each table is read on its own, so the rows of one still show when the other cannot be read.
     bool ok = true;
@@ -219,25 +214,8 @@ void AnnotationPainter::prepareNote(Note& note, int height) {
     note.laid->width = QFontMetrics(note.font).horizontalAdvance(text);
 }
 
-AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, const Page& page) {
-    Outcome outcome;
-    // A view without a usable page rectangle would collapse every box of the page to one point.
-    if (!isUsablePageRect(page.pageRect))
-        return outcome;
-
-    bool dbFailed = false;
-    try {
-        dbFailed = !load(db, page);
-    } catch (const DbError& e) {
-        qCWarning(lcAnnotations) << "reading the page's annotations failed:" << e.what();
-        rows_ = PageRows{};
-        dbFailed = true;
-    }
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-
-    std::vector<WriteBack> rectChanges, noteChanges;
+void AnnotationPainter::drawHighlights(QPainter& p, const Page& page, Outcome& outcome,
+                                       std::vector<MovedBox>& moved) {
     for (RectangleRow& row : rows_.rects) {
         if (!isUsablePageRect(row.page))
             continue;
@@ -247,9 +225,12 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             ++outcome.highlightsDrawn;
         }
         if (changed(row.box, row.page, box, page.pageRect))
-            rectChanges.push_back({row.id, box});
+            moved.push_back({row.id, box});
     }
+}
 
+void AnnotationPainter::drawNotes(QPainter& p, const Page& page, Outcome& outcome,
+                                  std::vector<MovedBox>& moved) {
     const QFont* currentFont = nullptr;
     for (Note& note : rows_.notes) {
         const CommentRow& row = note.row;
@@ -257,7 +238,7 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
             continue;
         const AnnRect box = MapAnnotationRect(row.page, page.pageRect, row.box);
         if (changed(row.box, row.page, box, page.pageRect))
-            noteChanges.push_back({row.id, box});
+            moved.push_back({row.id, box});
 
         if (!note.color) {
             fail(QStringLiteral("color|") + row.fontColor, paintColorFailureText(row.fontColor));
@@ -280,43 +261,71 @@ AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, c
         outcome.lastNoteColor = color;
         ++outcome.notesDrawn;
     }
+}
+
+bool AnnotationPainter::storeMovedBoxes(Database& db, const Page& page, const std::vector<MovedBox>& rects,
+                                        const std::vector<MovedBox>& notes, Outcome& outcome) {
+    try {
+        Transaction t(db);
+        // Rows committed by another connection since the reading (a sync's replace) may have
+        // taken the keys of the rows drawn: writing back by key would then bend the new rows.
+        // The next paint reads them afresh and writes back then.
+        if (currentDataVersion(db) != rows_.dataVersion)
+            throw StaleRows();
+        writeBack(db, kUpdateRectangleSql, rects, page.pageRect);
+        writeBack(db, kUpdateCommentSql, notes, page.pageRect);
+        t.commit();
+        outcome.rowsWritten = int(rects.size() + notes.size());
+        // The rows now hold what was just written; the next paint of an unchanged database
+        // starts from there.
+        auto apply = [&](auto& list, const std::vector<MovedBox>& changes, auto rowOf) {
+            size_t k = 0;
+            for (auto& item : list)
+                if (k < changes.size() && rowOf(item).id == changes[k].id) {
+                    rowOf(item).box = changes[k].box;
+                    rowOf(item).page = page.pageRect;
+                    ++k;
+                }
+        };
+        apply(rows_.rects, rects, [](RectangleRow& r) -> RectangleRow& { return r; });
+        apply(rows_.notes, notes, [](Note& n) -> CommentRow& { return n.row; });
+        if (rows_.valid)
+            rows_.ownChanges = db.totalChanges();
+    } catch (const StaleRows&) {
+        rows_ = PageRows{};
+    } catch (const DbError& e) {
+        qCWarning(lcAnnotations) << "storing the page's moved annotations failed:" << e.what();
+        rows_ = PageRows{};
+        return false;
+    }
+    return true;
+}
+
+AnnotationPainter::Outcome AnnotationPainter::paint(QPainter& p, Database& db, const Page& page) {
+    Outcome outcome;
+    // A view without a usable page rectangle would collapse every box of the page to one point.
+    if (!isUsablePageRect(page.pageRect))
+        return outcome;
+
+    bool dbFailed = false;
+    try {
+        dbFailed = !load(db, page);
+    } catch (const DbError& e) {
+        qCWarning(lcAnnotations) << "reading the page's annotations failed:" << e.what();
+        rows_ = PageRows{};
+        dbFailed = true;
+    }
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    std::vector<MovedBox> movedRects, movedNotes;
+    drawHighlights(p, page, outcome, movedRects);
+    drawNotes(p, page, outcome, movedNotes);
     p.restore();
 
-    if (!rectChanges.empty() || !noteChanges.empty()) {
-        try {
-            Transaction t(db);
-            // Rows committed by another connection since the reading (a sync's replace) may have
-            // taken the keys of the rows drawn: writing back by key would then bend the new rows.
-            // The next paint reads them afresh and writes back then.
-            if (currentDataVersion(db) != rows_.dataVersion)
-                throw StaleRows();
-            writeBack(db, kUpdateRectangleSql, rectChanges, page.pageRect);
-            writeBack(db, kUpdateCommentSql, noteChanges, page.pageRect);
-            t.commit();
-            outcome.rowsWritten = int(rectChanges.size() + noteChanges.size());
-            // The rows now hold what was just written; the next paint of an unchanged database
-            // starts from there.
-            auto apply = [&](auto& list, const std::vector<WriteBack>& changes, auto rowOf) {
-                size_t k = 0;
-                for (auto& item : list)
-                    if (k < changes.size() && rowOf(item).id == changes[k].id) {
-                        rowOf(item).box = changes[k].box;
-                        rowOf(item).page = page.pageRect;
-                        ++k;
-                    }
-            };
-            apply(rows_.rects, rectChanges, [](RectangleRow& r) -> RectangleRow& { return r; });
-            apply(rows_.notes, noteChanges, [](Note& n) -> CommentRow& { return n.row; });
-            if (rows_.valid)
-                rows_.ownChanges = sqlite3_total_changes64(db.handle());
-        } catch (const StaleRows&) {
-            rows_ = PageRows{};
-        } catch (const DbError& e) {
-            qCWarning(lcAnnotations) << "storing the page's moved annotations failed:" << e.what();
-            rows_ = PageRows{};
-            dbFailed = true;
-        }
-    }
+    if ((!movedRects.empty() || !movedNotes.empty()) &&
+        !storeMovedBoxes(db, page, movedRects, movedNotes, outcome))
+        dbFailed = true;
     if (dbFailed)
         fail(QStringLiteral("db"), paintDatabaseFailureText());
     else

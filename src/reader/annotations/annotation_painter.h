@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Database;
 class QPainter;
@@ -69,9 +70,20 @@ private:
         std::vector<Note> notes;
     };
 
+    // A box drawn elsewhere than its row says, to be written back.
+    struct MovedBox {
+        qint64 id;
+        AnnRect box;
+    };
+
     void fail(const QString& key, const QString& text);
     bool load(Database& db, const Page& page);
     void prepareNote(Note& note, int height);
+    void drawHighlights(QPainter& p, const Page& page, Outcome& outcome, std::vector<MovedBox>& moved);
+    void drawNotes(QPainter& p, const Page& page, Outcome& outcome, std::vector<MovedBox>& moved);
+    // False when the database failed.
+    bool storeMovedBoxes(Database& db, const Page& page, const std::vector<MovedBox>& rects,
+                         const std::vector<MovedBox>& notes, Outcome& outcome);
 
     std::function<void(const QString&)> report_;
     QSet<QString> reported_;

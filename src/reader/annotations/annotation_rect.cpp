@@ -39,7 +39,8 @@ qint32 percentOf(qint32 value, qint32 origin, qint64 extent) {
 
 qint32 pixelsOf(qint32 origin, qint64 extent, qint32 percent) {
     const long double unit = static_cast<long double>(extent) / 100.0L;
-    return roundEven(static_cast<long double>(origin) + roundHalfEven(unit * static_cast<long double>(percent)));
+    return roundEven(static_cast<long double>(origin) +
+                     roundHalfEven(unit * static_cast<long double>(percent)));
 }
 
 } // namespace

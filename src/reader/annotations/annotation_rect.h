@@ -35,6 +35,8 @@ AnnRect MapAnnotationRect(AnnRect storedPage, AnnRect currentPage, AnnRect store
 
 // A page rectangle that boxes can be carried from or onto: without width or height every box
 // would collapse to one point (or the percents would be a division by zero).
-inline bool isUsablePageRect(const AnnRect& page) { return page.width() != 0 && page.height() != 0; }
+inline bool isUsablePageRect(const AnnRect& page) {
+    return page.width() != 0 && page.height() != 0;
+}
 
 } // namespace annot

@@ -4,9 +4,9 @@
 
 namespace annot {
 
-const char* const kInsertRectangleSql =
-    "INSERT INTO anotasi(id_user,id_buku,page_index,an_type ,an_left,an_top,an_right,an_bottom,p_left,p_top,p_right,p_bottom)\n"
-    " VALUES(:0,:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11)";
+const char* const kInsertRectangleSql = "INSERT INTO anotasi(id_user,id_buku,page_index,an_type "
+                                        ",an_left,an_top,an_right,an_bottom,p_left,p_top,p_right,p_bottom)\n"
+                                        " VALUES(:0,:1,:2,:3,:4,:5,:6,:7,:8,:9,:10,:11)";
 const char* const kInsertCommentSql =
     "INSERT INTO anotasi_comment(id_user,id_buku,page_index,text_comment,an_left,an_top,an_right,an_bottom,\n"
     "p_left,p_top,p_right,p_bottom,font_color,font_name,font_size,font_style) "
@@ -20,16 +20,18 @@ const char* const kSelectPageRectanglesSql =
 const char* const kSelectPageCommentsSql =
     "SELECT * FROM anotasi_comment WHERE id_buku = :0 AND id_user =:1 AND page_index = :2";
 
-#define MV_UPDATE_TAIL                                                                                                 \
-    "an_top = :1 ,\n"                                                                                                  \
-    "an_right = :2 ,\n"                                                                                                \
-    "an_bottom = :3 ,\n"                                                                                               \
-    "p_left = :4 ,\n"                                                                                                  \
-    "p_top = :5 ,\n"                                                                                                   \
-    "p_right = :6 ,\n"                                                                                                 \
+#define MV_UPDATE_TAIL                                                                                       \
+    "an_top = :1 ,\n"                                                                                        \
+    "an_right = :2 ,\n"                                                                                      \
+    "an_bottom = :3 ,\n"                                                                                     \
+    "p_left = :4 ,\n"                                                                                        \
+    "p_top = :5 ,\n"                                                                                         \
+    "p_right = :6 ,\n"                                                                                       \
     "p_bottom = :7 \n"
-const char* const kUpdateRectangleSql = "UPDATE anotasi SET an_left = :0 ,\n" MV_UPDATE_TAIL "WHERE id_an = :8";
-const char* const kUpdateCommentSql = "UPDATE anotasi_comment SET an_left = :0 ,\n" MV_UPDATE_TAIL "WHERE id_text = :8";
+const char* const kUpdateRectangleSql =
+    "UPDATE anotasi SET an_left = :0 ,\n" MV_UPDATE_TAIL "WHERE id_an = :8";
+const char* const kUpdateCommentSql =
+    "UPDATE anotasi_comment SET an_left = :0 ,\n" MV_UPDATE_TAIL "WHERE id_text = :8";
 #undef MV_UPDATE_TAIL
 
 namespace {
@@ -43,7 +45,8 @@ AnnRect readRect(const Statement& st, int first) {
             qint32(st.integer(first + 3))};
 }
 
-Statement pageQuery(Database& db, const char* sql, const QString& bookId, const QString& userId, int pageIndex) {
+Statement pageQuery(Database& db, const char* sql, const QString& bookId, const QString& userId,
+                    int pageIndex) {
     Statement st = db.prepare(QString::fromLatin1(sql));
     st.bind(0, bookId).bind(1, userId).bind(2, pageIndex);
     return st;
@@ -60,8 +63,8 @@ void insertRectangleRow(Database& db, const QString& userId, const QString& book
     st.exec();
 }
 
-void insertCommentRow(Database& db, const QString& userId, const QString& bookId, int pageIndex, const QString& text,
-                      AnnRect pageRect, AnnRect box, const NoteFontValues& font) {
+void insertCommentRow(Database& db, const QString& userId, const QString& bookId, int pageIndex,
+                      const QString& text, AnnRect pageRect, AnnRect box, const NoteFontValues& font) {
     Statement st = db.prepare(QString::fromLatin1(kInsertCommentSql));
     st.bind(0, userId).bind(1, bookId).bind(2, pageIndex).bind(3, text);
     bindRect(st, 4, box);
@@ -87,7 +90,8 @@ std::vector<RectangleRow> selectPageRectangles(Database& db, const QString& book
     return rows;
 }
 
-std::vector<CommentRow> selectPageComments(Database& db, const QString& bookId, const QString& userId, int pageIndex) {
+std::vector<CommentRow> selectPageComments(Database& db, const QString& bookId, const QString& userId,
+                                           int pageIndex) {
     std::vector<CommentRow> rows;
     Statement st = pageQuery(db, kSelectPageCommentsSql, bookId, userId, pageIndex);
     while (st.step())

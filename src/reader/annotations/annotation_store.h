@@ -34,7 +34,7 @@ struct CommentRow {
 struct NoteFontValues {
     QString color; // colour text
     QString name;
-    int size = 0; // points
+    int size = 0;  // points
     QString style; // four letters
 };
 
@@ -49,13 +49,15 @@ extern const char* const kUpdateCommentSql;
 
 void insertRectangleRow(Database& db, const QString& userId, const QString& bookId, int pageIndex, int type,
                         AnnRect pageRect, AnnRect box);
-void insertCommentRow(Database& db, const QString& userId, const QString& bookId, int pageIndex, const QString& text,
-                      AnnRect pageRect, AnnRect box, const NoteFontValues& font);
+void insertCommentRow(Database& db, const QString& userId, const QString& bookId, int pageIndex,
+                      const QString& text, AnnRect pageRect, AnnRect box, const NoteFontValues& font);
 // Removes the user's highlights, note frames and notes of one page of a book; the notes are not
 // touched when the first statement fails.
 void deletePageAnnotations(Database& db, const QString& userId, const QString& bookId, int pageIndex);
 
-std::vector<RectangleRow> selectPageRectangles(Database& db, const QString& bookId, const QString& userId, int pageIndex);
-std::vector<CommentRow> selectPageComments(Database& db, const QString& bookId, const QString& userId, int pageIndex);
+std::vector<RectangleRow> selectPageRectangles(Database& db, const QString& bookId, const QString& userId,
+                                               int pageIndex);
+std::vector<CommentRow> selectPageComments(Database& db, const QString& bookId, const QString& userId,
+                                           int pageIndex);
 
 } // namespace annot

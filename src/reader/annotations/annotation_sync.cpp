@@ -156,16 +156,16 @@ DownloadAnswer readDownloadAnswer(const QString& answer) {
         return unusable(QStringLiteral("the answer is not a JSON object"));
     if (json::text(*root, "code") != QLatin1String("201"))
         return {};
-    const nlohmann::json* isi = presentMember(*root, "isi");
-    if (!isi)
+    const nlohmann::json* contents = presentMember(*root, "isi");
+    if (!contents)
         return unusable(QStringLiteral("code 201 without \"isi\""));
-    if (!isi->is_array())
+    if (!contents->is_array())
         return unusable(QStringLiteral("\"isi\" is not an array"));
 
     DownloadAnswer out;
     out.kind = DownloadAnswer::Kind::Replace;
-    out.elements.reserve(isi->size());
-    for (const nlohmann::json& element : *isi) {
+    out.elements.reserve(contents->size());
+    for (const nlohmann::json& element : *contents) {
         ServiceElement e;
         // An element that is not an object has neither member and changes nothing.
         if (element.is_object()) {
@@ -345,7 +345,7 @@ void AnnotationSync::getAnotasi(const QString& idkonten) {
                           [self] { self->OnAnnotationMessage(kErrorMessage, QStringLiteral("Error")); });
             break;
         case annot::DownloadResult::Replaced:
-            tasks::postTo(guard, [self, bookId = job.bookId] { emit self->annotationsReplaced(bookId); });
+            tasks::postTo(guard, [self, bookId = job.bookId] { Q_EMIT self->annotationsReplaced(bookId); });
             break;
         case annot::DownloadResult::NoAnswer:
         case annot::DownloadResult::Kept:

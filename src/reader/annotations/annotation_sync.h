@@ -152,7 +152,7 @@ public:
     // GUI thread: the download task's messages.
     void OnAnnotationMessage(int messageId, const QString& text);
 
-signals:
+Q_SIGNALS:
     // GUI thread, after the service's rows replaced the book's: the book's page views repaint.
     void annotationsReplaced(const QString& bookId);
 

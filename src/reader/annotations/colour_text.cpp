@@ -128,76 +128,64 @@ std::optional<TColor> parseInteger(const QString& s) {
     return TColor(bits);
 }
 
-QRgb fromPalette(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active) {
-    return QGuiApplication::palette().color(group, role).rgb();
+// A desktop colour: the palette's colour for a role where the palette has one, else a common
+// default.
+struct SystemColor {
+    int role; // a QPalette::ColorRole, or -1 for the fixed colour
+    QRgb fixed;
+    QPalette::ColorGroup group;
+};
+
+constexpr SystemColor palette(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active) {
+    return {int(role), 0, group};
 }
 
-// Desktop colours by their index; the ones the palette has no role for keep common defaults.
+constexpr SystemColor fixed(int r, int g, int b) {
+    return {-1, qRgb(r, g, b), QPalette::Active};
+}
+
+// Indexed by the desktop colour's number.
+constexpr SystemColor kSystemColors[] = {
+    palette(QPalette::Button),                   // 0 scroll bar
+    fixed(0, 0, 0),                              // 1 background
+    palette(QPalette::Highlight),                // 2 active caption
+    fixed(0xBF, 0xCD, 0xDB),                     // 3 inactive caption
+    palette(QPalette::Window),                   // 4 menu
+    palette(QPalette::Base),                     // 5 window
+    fixed(0x64, 0x64, 0x64),                     // 6 window frame
+    palette(QPalette::WindowText),               // 7 menu text
+    palette(QPalette::Text),                     // 8 window text
+    palette(QPalette::HighlightedText),          // 9 caption text
+    fixed(0xB4, 0xB4, 0xB4),                     // 10 active border
+    fixed(0xF4, 0xF7, 0xFC),                     // 11 inactive border
+    palette(QPalette::Dark),                     // 12 application work space
+    palette(QPalette::Highlight),                // 13 highlight
+    palette(QPalette::HighlightedText),          // 14 highlight text
+    palette(QPalette::Button),                   // 15 button face
+    palette(QPalette::Dark),                     // 16 button shadow
+    palette(QPalette::Text, QPalette::Disabled), // 17 grey text
+    palette(QPalette::ButtonText),               // 18 button text
+    fixed(0, 0, 0),                              // 19 inactive caption text
+    palette(QPalette::Light),                    // 20 button highlight
+    palette(QPalette::Shadow),                   // 21 3D dark shadow
+    palette(QPalette::Midlight),                 // 22 3D light
+    palette(QPalette::ToolTipText),              // 23 info text
+    palette(QPalette::ToolTipBase),              // 24 info background
+    fixed(0, 0, 0),                              // 25 unused
+    palette(QPalette::Link),                     // 26 hot light
+    fixed(0xB9, 0xD1, 0xEA),                     // 27 gradient active caption
+    fixed(0xD7, 0xE4, 0xF2),                     // 28 gradient inactive caption
+    palette(QPalette::Highlight),                // 29 menu highlight
+    palette(QPalette::Window),                   // 30 menu bar
+};
+
 QRgb systemColor(int index) {
-    switch (index) {
-    case 0:
-        return fromPalette(QPalette::Button);
-    case 1:
+    if (index < 0 || index >= int(std::size(kSystemColors)))
         return qRgb(0, 0, 0);
-    case 2:
-        return fromPalette(QPalette::Highlight);
-    case 3:
-        return qRgb(0xBF, 0xCD, 0xDB);
-    case 4:
-        return fromPalette(QPalette::Window);
-    case 5:
-        return fromPalette(QPalette::Base);
-    case 6:
-        return qRgb(0x64, 0x64, 0x64);
-    case 7:
-        return fromPalette(QPalette::WindowText);
-    case 8:
-        return fromPalette(QPalette::Text);
-    case 9:
-        return fromPalette(QPalette::HighlightedText);
-    case 10:
-        return qRgb(0xB4, 0xB4, 0xB4);
-    case 11:
-        return qRgb(0xF4, 0xF7, 0xFC);
-    case 12:
-        return fromPalette(QPalette::Dark);
-    case 13:
-        return fromPalette(QPalette::Highlight);
-    case 14:
-        return fromPalette(QPalette::HighlightedText);
-    case 15:
-        return fromPalette(QPalette::Button);
-    case 16:
-        return fromPalette(QPalette::Dark);
-    case 17:
-        return fromPalette(QPalette::Text, QPalette::Disabled);
-    case 18:
-        return fromPalette(QPalette::ButtonText);
-    case 19:
-        return qRgb(0, 0, 0);
-    case 20:
-        return fromPalette(QPalette::Light);
-    case 21:
-        return fromPalette(QPalette::Shadow);
-    case 22:
-        return fromPalette(QPalette::Midlight);
-    case 23:
-        return fromPalette(QPalette::ToolTipText);
-    case 24:
-        return fromPalette(QPalette::ToolTipBase);
-    case 26:
-        return fromPalette(QPalette::Link);
-    case 27:
-        return qRgb(0xB9, 0xD1, 0xEA);
-    case 28:
-        return qRgb(0xD7, 0xE4, 0xF2);
-    case 29:
-        return fromPalette(QPalette::Highlight);
-    case 30:
-        return fromPalette(QPalette::Window);
-    default:
-        return qRgb(0, 0, 0);
-    }
+    const SystemColor& c = kSystemColors[index];
+    if (c.role < 0)
+        return c.fixed;
+    return QGuiApplication::palette().color(c.group, QPalette::ColorRole(c.role)).rgb();
 }
 
 } // namespace

@@ -13,8 +13,9 @@ namespace annot {
 namespace {
 
 // The sixteen colours the desktop's font dialog has always offered, by their colour names.
-constexpr TColor kDialogColors[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
-                                    0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+constexpr TColor kDialogColors[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                    0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                    0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 void addColor(QComboBox* box, TColor color) {
     QPixmap swatch(16, 12);

@@ -3,7 +3,8 @@
 namespace annot {
 
 namespace {
-constexpr FontStyle kOrder[] = {FontStyle::Bold, FontStyle::Italic, FontStyle::Underline, FontStyle::StrikeOut};
+constexpr FontStyle kOrder[] = {FontStyle::Bold, FontStyle::Italic, FontStyle::Underline,
+                                FontStyle::StrikeOut};
 }
 
 QString FontStyleToText(FontStyles style) {

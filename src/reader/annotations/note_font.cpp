@@ -30,7 +30,8 @@ CanvasFont canvasFont(const QObject* view) {
         return v.value<CanvasFont>();
     // Until a font is chosen or a note painted, the view's own font in the window-text colour.
     const QVariant own = view ? view->property("font") : QVariant();
-    return {own.canConvert<QFont>() ? own.value<QFont>() : QGuiApplication::font(), toQColor(colors::clWindowText)};
+    return {own.canConvert<QFont>() ? own.value<QFont>() : QGuiApplication::font(),
+            toQColor(colors::clWindowText)};
 }
 
 void setCanvasFont(QObject* view, const CanvasFont& font) {

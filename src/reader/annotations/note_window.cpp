@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -41,6 +40,7 @@ NoteWindow::NoteWindow(Prompts& prompts, Database& db, const SignedInUser& user,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts), db_(db), user_(user),
       saveRectangle_(std::move(saveRectangle)) {
+    new WindowMover(this);
     setObjectName(QStringLiteral("NotesF"));
     setFixedSize(282, 229);
     setFont(pixelFont(QStringLiteral("Tahoma"), 11));
@@ -199,16 +199,4 @@ void NoteWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void NoteWindow::mousePressEvent(QMouseEvent* event) {
-    mover_.press(this, event);
-}
-
-void NoteWindow::mouseMoveEvent(QMouseEvent* event) {
-    mover_.move(this, event);
-}
-
-void NoteWindow::mouseReleaseEvent(QMouseEvent* event) {
-    mover_.release(event);
 }

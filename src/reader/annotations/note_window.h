@@ -3,7 +3,6 @@
 #include "annotations/annotation_rect.h"
 #include "annotations/font_chooser.h"
 #include "annotations/note_font.h"
-#include "widgets/window_mover.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -70,9 +69,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Pressing any bare part of the window, the title strip included, moves the window.
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setEditorFont(const annot::NoteFont& font);
@@ -93,5 +89,4 @@ private:
     std::unique_ptr<annot::FontChooser> chooser_;
     annot::NoteFont editorFont_;
     annot::NoteFont dialogFont_; // the dialog opens with the font last chosen in it
-    WindowMover mover_;
 };

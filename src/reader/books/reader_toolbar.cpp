@@ -96,7 +96,21 @@ void ReaderToolBar::buildToolBar(QWidget* parent) {
     auto* row = new QHBoxLayout(toolBar_);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
+    addPageControls(row);
+    row->addWidget(separator(toolBar_));
+    addAnnotationButtons(row);
+    row->addWidget(separator(toolBar_));
+    addSearch(row);
+    row->addStretch(1);
+    auto* close = imageButton(QStringLiteral("btnCloseBook"), QStringLiteral("close0"),
+                              QStringLiteral("Tutup Buku"), toolBar_);
+    row->addWidget(close);
+    addHover(close, QStringLiteral("close"));
+    connect(close, &ImageButton::clicked, this, &ReaderToolBar::closeBookClicked);
+}
 
+// The zoom choice, the page box with its arrows and the text selection switch.
+void ReaderToolBar::addPageControls(QHBoxLayout* row) {
     row->addWidget(whiteLabel(QStringLiteral("Zoom Level"), toolBar_));
     zoom_ = new QComboBox(toolBar_);
     zoom_->setObjectName(QStringLiteral("comboZoom"));
@@ -130,8 +144,9 @@ void ReaderToolBar::buildToolBar(QWidget* parent) {
     row->addWidget(select_.button);
     addSwitch(select_);
     connect(select_.button, &ImageButton::clicked, this, &ReaderToolBar::selectClicked);
+}
 
-    row->addWidget(separator(toolBar_));
+void ReaderToolBar::addAnnotationButtons(QHBoxLayout* row) {
     square_ = {imageButton(QStringLiteral("btnSquare"), QStringLiteral("square0"),
                            QStringLiteral("Square Highlight"), toolBar_),
                QStringLiteral("square")};
@@ -160,8 +175,9 @@ void ReaderToolBar::buildToolBar(QWidget* parent) {
         if (hasBook_)
             delete_->setPicture(QStringLiteral("hapus0"));
     });
-    row->addWidget(separator(toolBar_));
+}
 
+void ReaderToolBar::addSearch(QHBoxLayout* row) {
     searchText_ = new QLineEdit(toolBar_);
     searchText_->setObjectName(QStringLiteral("ePencarianKata"));
     searchText_->setFixedWidth(131);
@@ -176,13 +192,6 @@ void ReaderToolBar::buildToolBar(QWidget* parent) {
     connect(searchText_, &QLineEdit::returnPressed, this,
             [this] { Q_EMIT searchRequested(searchText_->text()); });
     connect(search, &ImageButton::clicked, this, [this] { Q_EMIT searchRequested(searchText_->text()); });
-
-    row->addStretch(1);
-    auto* close = imageButton(QStringLiteral("btnCloseBook"), QStringLiteral("close0"),
-                              QStringLiteral("Tutup Buku"), toolBar_);
-    row->addWidget(close);
-    addHover(close, QStringLiteral("close"));
-    connect(close, &ImageButton::clicked, this, &ReaderToolBar::closeBookClicked);
 }
 
 void ReaderToolBar::addHover(ImageButton* button, const QString& base) {

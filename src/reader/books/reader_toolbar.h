@@ -6,6 +6,7 @@
 class ElidedLabel;
 class ImageButton;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
 struct OpenBook;
@@ -62,6 +63,9 @@ private:
     };
     void buildTitleBar(QWidget* parent);
     void buildToolBar(QWidget* parent);
+    void addPageControls(QHBoxLayout* row);
+    void addAnnotationButtons(QHBoxLayout* row);
+    void addSearch(QHBoxLayout* row);
     void addHover(ImageButton* button, const QString& base);
     void addSwitch(Switch& s);
     void showSwitch(Switch& s, bool on);

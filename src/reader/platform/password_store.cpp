@@ -6,8 +6,7 @@
 namespace {
 
 // QtKeychain jobs are asynchronous; the reader needs the answer before it goes on.
-template <class Job>
-bool runJob(Job& job) {
+template <class Job> bool runJob(Job& job) {
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.setAutoDelete(false);

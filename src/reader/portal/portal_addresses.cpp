@@ -18,7 +18,8 @@ using Query = std::vector<std::pair<QString, QString>>;
 // Keys and order are the portal's; each value is encoded whole, as form fields are, so "&", "=",
 // "+" or "#" in a name or password stay inside their own field.
 QUrl pageUrl(const char* page, const Query& query) {
-    return QUrl::fromEncoded(net::serviceBaseUrl().toUtf8() + "/selvor_dev/" + page + '?' + net::encodeForm(query),
+    return QUrl::fromEncoded(net::serviceBaseUrl().toUtf8() + "/selvor_dev/" + page + '?' +
+                                 net::encodeForm(query),
                              QUrl::StrictMode);
 }
 
@@ -33,7 +34,8 @@ QUrl signInPageUrl(const SignedInUser& user, const QString& deviceId) {
 }
 
 QUrl startPageUrl(const QString& deviceId) {
-    return pageUrl("index.php", {{QStringLiteral("id_klien"), endpoints::kPartnerId}, {QStringLiteral("uid"), deviceId}});
+    return pageUrl("index.php",
+                   {{QStringLiteral("id_klien"), endpoints::kPartnerId}, {QStringLiteral("uid"), deviceId}});
 }
 
 bool isServiceOrigin(const QUrl& origin) {

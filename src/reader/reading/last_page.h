@@ -13,10 +13,12 @@ namespace lastpage {
 
 // Keeps one page_bookmark row per user and book with the page; a failure is shown and the caller
 // goes on. GUI thread, on its own connection.
-void updateHalTerakhir(Database& db, Prompts& prompts, const QString& userId, const QString& idkonten, int halaman);
+void updateHalTerakhir(Database& db, Prompts& prompts, const QString& userId, const QString& idkonten,
+                       int halaman);
 
 // The post that stores the last page at the service.
-net::HttpRequest saveRequest(const QString& idbaca, int lastPage, const QString& userId, const QString& idkonten);
+net::HttpRequest saveRequest(const QString& idbaca, int lastPage, const QString& userId,
+                             const QString& idkonten);
 // The post that asks the service for the last page.
 net::HttpRequest fetchRequest(const QString& userId, const QString& idkonten);
 

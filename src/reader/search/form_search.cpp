@@ -7,13 +7,13 @@
 #include "search/page_store.h"
 #include "store/database.h"
 #include "view/pdf_view.h"
+#include "widgets/window_mover.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTableView>
@@ -95,6 +95,8 @@ private:
 
 FormSearch::FormSearch(Prompts& prompts, Database& connection, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), prompts_(&prompts), db_(&connection) {
+    // Presses on the title strip, its label and the bare parts of the window move it.
+    new WindowMover(this);
     build();
 }
 
@@ -257,17 +259,4 @@ void FormSearch::showEvent(QShowEvent* event) {
         const QRect g = s->geometry();
         move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
     }
-}
-
-// Presses on the title strip, its label and the bare parts of the window end up here.
-void FormSearch::mousePressEvent(QMouseEvent* event) {
-    mover_.press(this, event);
-}
-
-void FormSearch::mouseMoveEvent(QMouseEvent* event) {
-    mover_.move(this, event);
-}
-
-void FormSearch::mouseReleaseEvent(QMouseEvent* event) {
-    mover_.release(event);
 }

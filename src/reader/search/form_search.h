@@ -1,7 +1,6 @@
 #pragma once
 
 #include "view/pdf_view.h"
-#include "widgets/window_mover.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -48,9 +47,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void build();
@@ -67,5 +63,4 @@ private:
     qint64 searchBookId_ = 0;
     QPointer<view::PdfView> searchView_;
     bool placed_ = false;
-    WindowMover mover_;
 };

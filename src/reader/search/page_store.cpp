@@ -3,8 +3,6 @@
 #include "platform/text_form.h"
 #include "store/database.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 
 namespace pageindex {
@@ -38,7 +36,7 @@ bool isBookIndexed(Database& db, const QString& bookId) {
     // One snapshot for both questions, so a build starting or ending in between is never half
     // seen; inside a caller's transaction that one already is.
     std::optional<Transaction> read;
-    if (sqlite3_get_autocommit(db.handle()))
+    if (!db.inTransaction())
         read.emplace(db, false);
     return hasRows(db, bookId) && !buildUnfinished(db, bookId);
 }

@@ -67,7 +67,8 @@ std::optional<nlohmann::json> parseObject(const QString& text) {
         qCWarning(lcService) << "answer nested deeper than" << kMaxDepth << "levels; read as not JSON";
         return std::nullopt;
     }
-    nlohmann::json j = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    nlohmann::json j =
+        nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
         return std::nullopt;
     return j;

@@ -40,18 +40,27 @@ void keepOwnerOnly(const QByteArray& path) {
 
 } // namespace
 
+struct Database::Observers {
+    std::function<void()> commit;
+    std::function<void(const QByteArray&)> statement;
+};
+
+Database::Database() = default;
+
 Database::~Database() {
     close();
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+      observers_(std::move(other.observers_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        observers_ = std::move(other.observers_);
     }
     return *this;
 }
@@ -108,6 +117,54 @@ qint64 Database::lastInsertRowId() const {
 
 int Database::changes() const {
     return db_ ? sqlite3_changes(db_) : 0;
+}
+
+qint64 Database::totalChanges() const {
+    return db_ ? sqlite3_total_changes64(db_) : 0;
+}
+
+bool Database::inTransaction() const {
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+Database::Observers& Database::observersOfConnection() {
+    if (!db_)
+        throw DbError(QStringLiteral("no connection"));
+    if (!observers_)
+        observers_ = std::make_unique<Observers>();
+    return *observers_;
+}
+
+void Database::observeCommits(std::function<void()> observer) {
+    Observers& observers = observersOfConnection();
+    observers.commit = std::move(observer);
+    if (!observers.commit) {
+        sqlite3_commit_hook(db_, nullptr, nullptr);
+        return;
+    }
+    sqlite3_commit_hook(
+        db_,
+        [](void* self) {
+            static_cast<Observers*>(self)->commit();
+            return 0; // the commit goes ahead
+        },
+        &observers);
+}
+
+void Database::observeStatements(std::function<void(const QByteArray& sql)> observer) {
+    Observers& observers = observersOfConnection();
+    observers.statement = std::move(observer);
+    if (!observers.statement) {
+        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* self, void*, void* sql) {
+            static_cast<Observers*>(self)->statement(QByteArray(static_cast<const char*>(sql)));
+            return 0;
+        },
+        &observers);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -26,7 +29,7 @@ class Statement;
 // and the workers share the file.
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -45,11 +48,24 @@ public:
     Statement prepare(const QString& sql);
     qint64 lastInsertRowId() const;
     int changes() const;
-    sqlite3* handle() const { return db_; }
+    // Rows this connection has changed since it opened; moves with every write of its own.
+    qint64 totalChanges() const;
+    // True between BEGIN and COMMIT/ROLLBACK: SQLite does not nest transactions.
+    bool inTransaction() const;
+
+    // Observers for tests and benchmarks: one call per commit, and one per statement started with
+    // its SQL text. An empty function removes the observer.
+    void observeCommits(std::function<void()> observer);
+    void observeStatements(std::function<void(const QByteArray& sql)> observer);
 
 private:
+    struct Observers;
+    Observers& observersOfConnection();
+
     sqlite3* db_ = nullptr;
     QString path_;
+    // On the heap, so SQLite's pointer to it stays valid when the connection moves.
+    std::unique_ptr<Observers> observers_;
 };
 
 // A prepared statement with positional parameters written ":0", ":1", ... in the SQL text.

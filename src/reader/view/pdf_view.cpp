@@ -235,7 +235,7 @@ void PdfView::goToPage(int page, ScrollTo where) {
     else if (where == ScrollTo::Bottom)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     contentChanged();
-    emit pageChanged(page_);
+    Q_EMIT pageChanged(page_);
 }
 
 bool PdfView::pageBy(int delta, ScrollTo where) {
@@ -732,7 +732,7 @@ void PdfView::paintFrame(QSize pixels, qreal dpr) {
         painter.fillRect(toViewport(r), kHighlightFill);
 
     painter.save();
-    emit paintPage(&painter, pageRect);
+    Q_EMIT paintPage(&painter, pageRect);
     painter.restore();
     painting_ = false;
     if (isVisible())
@@ -774,7 +774,7 @@ void PdfView::mousePressEvent(QMouseEvent* event) {
     }
     event->accept();
     // Last, since a receiver may open a dialog or close the tab that holds this view.
-    emit mousePressed(event->button(), event->modifiers(), pos);
+    Q_EMIT mousePressed(event->button(), event->modifiers(), pos);
 }
 
 void PdfView::mouseMoveEvent(QMouseEvent* event) {
@@ -782,7 +782,7 @@ void PdfView::mouseMoveEvent(QMouseEvent* event) {
     if (selecting_ && (event->buttons() & Qt::LeftButton))
         updateSelection(pos);
     event->accept();
-    emit mouseMoved(event->buttons(), event->modifiers(), pos);
+    Q_EMIT mouseMoved(event->buttons(), event->modifiers(), pos);
 }
 
 void PdfView::mouseReleaseEvent(QMouseEvent* event) {
@@ -792,7 +792,7 @@ void PdfView::mouseReleaseEvent(QMouseEvent* event) {
         selecting_ = false;
     }
     event->accept();
-    emit mouseReleased(event->button(), event->modifiers(), pos);
+    Q_EMIT mouseReleased(event->button(), event->modifiers(), pos);
 }
 
 // Scrolls by delta pixels; at the end of the scroll range moves to the neighbouring page instead.
@@ -859,7 +859,7 @@ void PdfView::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    emit keyReleased(event->key(), event->modifiers());
+    Q_EMIT keyReleased(event->key(), event->modifiers());
 }
 
 // A view behind another tab keeps only the image of its current page and its text: the pages

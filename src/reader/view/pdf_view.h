@@ -274,7 +274,7 @@ private:
     std::unique_ptr<PageClearance> clearance_;
     bool placeholderShown_ = false;
     std::atomic<int> clearanceNews_{0}; // pages known to the clearance, not yet seen by the view
-    FirstPage firstPage_; // shown while the book loads
+    FirstPage firstPage_;               // shown while the book loads
     quint64 documentGeneration_ = 0;
     QTimer prefetchTimer_;
     int renderCount_ = 0;

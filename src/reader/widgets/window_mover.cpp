@@ -4,21 +4,39 @@
 #include <QWidget>
 #include <QWindow>
 
-void WindowMover::press(QWidget* window, QMouseEvent* event) {
+WindowMover::WindowMover(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+}
+
+bool WindowMover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        press(static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseMove:
+        move(static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        event->accept();
+        moving_ = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WindowMover::press(QMouseEvent* event) {
     event->accept();
-    if (window->windowHandle() && window->windowHandle()->startSystemMove())
+    if (window_->windowHandle() && window_->windowHandle()->startSystemMove())
         return;
     moving_ = true;
-    grab_ = event->globalPosition().toPoint() - window->frameGeometry().topLeft();
+    grab_ = event->globalPosition().toPoint() - window_->frameGeometry().topLeft();
 }
 
-void WindowMover::move(QWidget* window, QMouseEvent* event) {
+void WindowMover::move(QMouseEvent* event) {
     event->accept();
     if (moving_ && event->buttons() != Qt::NoButton)
-        window->move(event->globalPosition().toPoint() - grab_);
-}
-
-void WindowMover::release(QMouseEvent* event) {
-    event->accept();
-    moving_ = false;
+        window_->move(event->globalPosition().toPoint() - grab_);
 }
