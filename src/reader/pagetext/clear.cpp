@@ -1,4 +1,5 @@
 #include "clear.h"
+#include "child_limits.h"
 
 #include "platform/poppler_messages.h"
 
@@ -8,24 +9,13 @@
 #include <poppler-document.h>
 #include <poppler-page.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 
-namespace {
-
-void limitTo(int resource, rlim_t value) {
-    const rlimit l{value, value};
-    setrlimit(resource, &l);
-}
-
-} // namespace
-
 int clearPages(const QString& path, const QStringList& pages) {
     // The reader bounds each page's wall-clock time; these catch a loop or a blow-up it misses.
-    limitTo(RLIMIT_AS, rlim_t{1} << 30);
-    limitTo(RLIMIT_CPU, 60);
+    limitResource(RLIMIT_AS, rlim_t{1} << 30);
+    limitResource(RLIMIT_CPU, 60);
     QPdfDocument pdf;
     if (pdf.load(path) != QPdfDocument::Error::None)
         return 1;

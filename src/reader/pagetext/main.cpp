@@ -6,6 +6,7 @@
 //   miravesta-pagetext text FILE THREADS   the page texts, in page order (see search/page_feed.h)
 //   miravesta-pagetext clear FILE PAGE...  which pages the page view may render (see pagetext/clear.h)
 #include "books/book_file.h"
+#include "child_limits.h"
 #include "clear.h"
 #include "search/page_extraction.h"
 #include "search/page_feed.h"
@@ -20,22 +21,11 @@
 
 namespace {
 
-void limit(int resource, rlim_t value) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer build reserves terabytes of shadow address space at start, so an address-space
-    // limit would stop it from running at all; there the reader's time limits alone bound it.
-    if (resource == RLIMIT_AS)
-        return;
-#endif
-    const rlimit l{value, value};
-    setrlimit(resource, &l);
-}
-
 constexpr rlim_t kGiB = rlim_t{1} << 30;
 
 int check(const QString& path) {
-    limit(RLIMIT_AS, kGiB);
-    limit(RLIMIT_CPU, 20);
+    limitResource(RLIMIT_AS, kGiB);
+    limitResource(RLIMIT_CPU, 20);
     const BookCheck c = checkBookHere(path);
     if (c.result == BookCheck::Result::Readable) {
         std::printf("pages %d\n", c.pages);
@@ -49,8 +39,8 @@ int text(const QString& path, int threads) {
     // Each extraction thread would get an arena of its own that reserves address space it never
     // uses; a few arenas keep the address-space limit for what the pages really need.
     mallopt(M_ARENA_MAX, 4);
-    limit(RLIMIT_AS, 3 * kGiB / 2);
-    limit(RLIMIT_CPU, 30 * 60);
+    limitResource(RLIMIT_AS, 3 * kGiB / 2);
+    limitResource(RLIMIT_CPU, 30 * 60);
     pageindex::PageFeedWriter out(stdout);
     try {
         pageindex::extractBook(
