@@ -223,4 +223,39 @@ TEST_F(IndexBuildTest, OneThreadAndMoreThreadsThanPagesStoreTheSame) {
     }
 }
 
+// A crash of the page reader on several threads is read again on one; a crash there too fails.
+struct CrashCase {
+    const char* name;
+    const char* crashWhen; // a shell test on the thread count "$3"
+    BuildResult::Status status;
+};
+
+class IndexBuildCrash : public IndexBuildTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(IndexBuildCrash, OneThreadReadsTheBookAgain) {
+    const QString helper = t.dir.filePath(QStringLiteral("pagetext.sh"));
+    QFile script(helper);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nif %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"\n")
+            .arg(QString::fromLatin1(GetParam().crashWhen), QStringLiteral(MV_BIN_DIR "/miravesta-pagetext"))
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    options.helper = helper;
+
+    const BuildResult r = build(book);
+
+    EXPECT_EQ(r.status, GetParam().status) << r.error.toStdString();
+    EXPECT_EQ(indexed(), GetParam().status == BuildResult::Status::Complete);
+    EXPECT_EQ(t.rows(QStringLiteral("55")).size(), indexed() ? kPages : 0);
+    EXPECT_EQ(markers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexBuildCrash,
+                         ::testing::Values(CrashCase{"OnSeveralThreads", "[ \"$3\" != 1 ]",
+                                                     BuildResult::Status::Complete},
+                                           CrashCase{"Always", "true", BuildResult::Status::Failed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,11 +1,13 @@
 #include "search/index_build.h"
 
 #include "platform/bounded_child.h"
+#include "platform/logging.h"
 #include "search/page_feed.h"
 #include "search/page_store.h"
 #include "store/database.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,8 +33,10 @@ BuildResult failed(int pageCount, const QString& why) {
 
 } // namespace
 
-BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
-                       const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
+namespace {
+
+BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
+                      const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
     // The pages are read by the helper program: a book that makes the PDF library loop, blow up or
     // crash costs that child, which is killed, and never the reader.
     std::optional<BoundedChild> child;
@@ -44,6 +48,7 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     }
     const std::stop_callback killOnStop(stop, [&] { child->kill(); });
     PageFeedReader feed(*child);
+    bool crashed = false;
     // The child is killed when it hands over nothing for this long: one page that never ends.
     Clock::time_point stalled = Clock::now() + options.stallLimit;
     const auto why = [&](BoundedChild::Read read) {
@@ -52,17 +57,23 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
             return QStringLiteral("no page text for %1 ms, the reading was stopped")
                 .arg(options.stallLimit.count());
         }
-        return QStringLiteral("the page reading ended early, ") +
-               child->finish(Clock::now() + std::chrono::seconds(1)).describe();
+        const BoundedChild::Exit exit = child->finish(Clock::now() + std::chrono::seconds(1));
+        crashed = !exit.normal && (exit.code == SIGSEGV || exit.code == SIGABRT || exit.code == SIGBUS ||
+                                   exit.code == SIGFPE || exit.code == SIGILL);
+        return QStringLiteral("the page reading ended early, ") + exit.describe();
     };
 
     int pageCount = 0;
     BoundedChild::Read read = BoundedChild::Read::TimedOut;
     while (read == BoundedChild::Read::TimedOut && Clock::now() < stalled)
         read = feed.header(pageCount, std::min(stalled, Clock::now() + std::chrono::milliseconds(50)));
-    if (read != BoundedChild::Read::Done)
-        return stop.stop_requested() ? BuildResult{BuildResult::Status::Cancelled, 0, {}}
-                                     : failed(0, why(read));
+    if (read != BoundedChild::Read::Done) {
+        if (stop.stop_requested())
+            return {BuildResult::Status::Cancelled, 0, {}};
+        BuildResult r = failed(0, why(read));
+        r.childCrashed = crashed;
+        return r;
+    }
 
     Database db;
     try {
@@ -156,7 +167,27 @@ BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const
     }
     if (stop.stop_requested())
         return {BuildResult::Status::Cancelled, pageCount, {}};
-    return failed(pageCount, error);
+    BuildResult r = failed(pageCount, error);
+    r.childCrashed = crashed;
+    return r;
+}
+
+} // namespace
+
+BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
+                       const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
+    BuildResult r = buildOnce(databaseFile, bookId, pdfPath, options, callbacks, stop);
+    // The library very rarely crashes while several threads read one book; one thread reads it
+    // again before the book counts as unreadable (a hostile book fails the same way once more).
+    if (r.status == BuildResult::Status::Failed && r.childCrashed && options.threads != 1 &&
+        !stop.stop_requested()) {
+        qCWarning(lcSearch).noquote() << "index build of book" << bookId << "crashed (" << r.error
+                                      << "); reading it again on one thread";
+        BuildOptions single = options;
+        single.threads = 1;
+        r = buildOnce(databaseFile, bookId, pdfPath, single, callbacks, stop);
+    }
+    return r;
 }
 
 } // namespace pageindex

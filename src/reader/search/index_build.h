@@ -40,7 +40,8 @@ struct BuildResult {
     };
     Status status = Status::Failed;
     int pageCount = 0;
-    QString error; // why it failed, for the log
+    QString error;             // why it failed, for the log
+    bool childCrashed = false; // the helper reading the pages died of a fault of its own
 };
 
 // Builds the page-text index of one book: the texts of its pages go into `_page` in page order,
