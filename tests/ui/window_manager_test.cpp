@@ -221,8 +221,11 @@ TEST(StartUp, TheSplashShowsAloneUntilItClosesThenTheMainWindowNeverBlack) {
     limit.start();
     while (afterPortal < 5 && limit.elapsed() < 60000 && reader.state() == QProcess::Running) {
         QTest::qWait(100);
-        const bool closing = splashClosing;
         const QImage shot = screenNow();
+        // The reader logs the line before it closes the splash, so a shot that already shows the
+        // splash gone finds the line in the pipe by now: read it after the shot, not before.
+        QCoreApplication::processEvents();
+        const bool closing = splashClosing;
         const Shown shown = classify(shot);
         if (frames.isEmpty() && shown != Shown::Splash)
             continue;
