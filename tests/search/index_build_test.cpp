@@ -226,7 +226,7 @@ TEST_F(IndexBuildTest, OneThreadAndMoreThreadsThanPagesStoreTheSame) {
 // A crash of the page reader on several threads is read again on one; a crash there too fails.
 struct CrashCase {
     const char* name;
-    const char* crashWhen; // a shell test on the thread count "$3"
+    const char* crashWhen; // a shell test on the thread count "$2"
     BuildResult::Status status;
 };
 
@@ -238,7 +238,7 @@ TEST_P(IndexBuildCrash, OneThreadReadsTheBookAgain) {
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(
         QStringLiteral("#!/bin/sh\nif %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"\n")
-            .arg(QString::fromLatin1(GetParam().crashWhen), QStringLiteral(MV_BIN_DIR "/miravesta-pagetext"))
+            .arg(QString::fromLatin1(GetParam().crashWhen), QStringLiteral(MV_BIN_DIR "/miravesta-pagetext-index"))
             .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -253,7 +253,7 @@ TEST_P(IndexBuildCrash, OneThreadReadsTheBookAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexBuildCrash,
-                         ::testing::Values(CrashCase{"OnSeveralThreads", "[ \"$3\" != 1 ]",
+                         ::testing::Values(CrashCase{"OnSeveralThreads", "[ \"$2\" != 1 ]",
                                                      BuildResult::Status::Complete},
                                            CrashCase{"Always", "true", BuildResult::Status::Failed}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -155,3 +155,7 @@ QString BoundedChild::Exit::describe() const {
 QString pagetextProgram() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/miravesta-pagetext");
 }
+
+QString indexTextProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/miravesta-pagetext-index");
+}

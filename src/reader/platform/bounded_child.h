@@ -64,5 +64,7 @@ private:
     std::size_t end_ = 0;
 };
 
-// The helper program that checks books and reads their page texts: beside the reader's program.
+// The helper program that checks books and clears pages for the page view: beside the reader's program.
 QString pagetextProgram();
+// The helper program that reads the page texts for the search index: beside the reader's program.
+QString indexTextProgram();

@@ -41,8 +41,8 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
     // crash costs that child, which is killed, and never the reader.
     std::optional<BoundedChild> child;
     try {
-        child.emplace(options.helper.isEmpty() ? pagetextProgram() : options.helper,
-                      QStringList{QStringLiteral("text"), pdfPath, QString::number(options.threads)});
+        child.emplace(options.helper.isEmpty() ? indexTextProgram() : options.helper,
+                      QStringList{pdfPath, QString::number(options.threads)});
     } catch (const std::exception& e) {
         return failed(0, QString::fromStdString(e.what()));
     }

@@ -21,20 +21,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A thread reads up to this many pages in a row: neighbouring pages share the compressed object
+// groups and fonts the thread's document has just decoded, which pages claimed one at a time
+// across threads made every document decode again (a third more CPU on eight threads).
+constexpr int kRunPages = 16;
+
 // Extracted pages wait here until the writer takes them in page order.
 class PageQueue {
 public:
-    PageQueue(int pageCount, int window) : pageCount_(pageCount), window_(window) {}
+    PageQueue(int pageCount, int threads)
+        // Short books get shorter runs, so that every thread still has several to read.
+        : pageCount_(pageCount), run_(std::clamp(pageCount / (threads * 4), 1, kRunPages)),
+          // Enough pages ahead for every thread to stay busy with its run while the pages before
+          // are handed over.
+          window_(800 + threads * run_) {}
 
-    // The next page to extract, or 0 when there is none left or the build ends.
-    int claim() {
-        const int n = next_.fetch_add(1) + 1;
+    // The first of the next run of pages to extract (the run ends at runEnd), or 0 when there is
+    // none left or the build ends.
+    int claim(int& runEnd) {
+        const int n = next_.fetch_add(run_) + 1;
         if (n > pageCount_)
             return 0;
+        runEnd = std::min(n + run_ - 1, pageCount_);
         std::unique_lock lock(mutex_);
         // A page far ahead of the writer waits, so a slow page early on cannot make the others
         // pile up the whole book in memory.
-        cv_.wait(lock, [&] { return ended_ || n < taken_ + window_; });
+        cv_.wait(lock, [&] { return ended_ || runEnd < taken_ + window_; });
         return ended_ ? 0 : n;
     }
 
@@ -96,6 +108,7 @@ public:
 
 private:
     const int pageCount_;
+    const int run_;
     const int window_;
     std::atomic<int> next_{0};
     mutable std::mutex mutex_;
@@ -108,8 +121,10 @@ private:
 
 void extractPages(PageExtractor& extractor, PageQueue& queue) {
     try {
-        while (const int n = queue.claim())
-            queue.put(n, extractor.storedText(n));
+        int end = 0;
+        while (const int first = queue.claim(end))
+            for (int n = first; n <= end; ++n)
+                queue.put(n, extractor.storedText(n));
     } catch (const std::exception& e) {
         queue.fail(QString::fromStdString(e.what()));
     }
@@ -132,8 +147,7 @@ void extractBook(const QString& path, int threads, const std::function<void(int 
     // they would take the helper past its address-space limit.
     const int cores = std::clamp(QThread::idealThreadCount(), 1, kMaxThreads);
     threads = std::clamp(threads > 0 ? std::min(threads, cores) : cores, 1, pageCount);
-    // Enough pages ahead for every thread to stay busy while the pages before are handed over.
-    PageQueue queue(pageCount, 800 + threads * 4);
+    PageQueue queue(pageCount, threads);
     std::vector<std::jthread> workers;
     workers.reserve(threads);
     workers.emplace_back([&, extractor = std::move(first)] { extractPages(*extractor, queue); });
