@@ -236,10 +236,10 @@ TEST_P(IndexBuildCrash, OneThreadReadsTheBookAgain) {
     const QString helper = t.dir.filePath(QStringLiteral("pagetext.sh"));
     QFile script(helper);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        QStringLiteral("#!/bin/sh\nif %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"\n")
-            .arg(QString::fromLatin1(GetParam().crashWhen), QStringLiteral(MV_BIN_DIR "/miravesta-pagetext-index"))
-            .toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\nif %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"\n")
+                     .arg(QString::fromLatin1(GetParam().crashWhen),
+                          QStringLiteral(MV_BIN_DIR "/miravesta-pagetext-index"))
+                     .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     options.helper = helper;
