@@ -67,7 +67,7 @@ struct PageDb {
     QStringList rows(const QString& bookId) {
         QStringList out;
         Statement q = db.prepare(
-            QStringLiteral("SELECT page_index, page_txt FROM _page WHERE id_buku = :0 ORDER BY id_page"));
+            QStringLiteral("SELECT page_index, page_txt FROM _page WHERE id_buku = :0 ORDER BY page_index"));
         q.bind(0, bookId);
         while (q.step())
             out << q.text(0) + u'|' + q.text(1);

@@ -60,7 +60,7 @@ protected:
     qint64 markers() { return t.count(QStringLiteral("SELECT count(*) FROM _page_build")); }
 };
 
-TEST_F(IndexBuildTest, StoresEveryPageInPageOrderWithItsText) {
+TEST_F(IndexBuildTest, StoresEveryPageOnceWithItsText) {
     t.addPage(56, 1, QStringLiteral("buku lain"));
     const BuildResult r = build(book);
 
@@ -94,7 +94,8 @@ TEST_F(IndexBuildTest, DuringTheBuildASearchFindsThePagesStoredSoFarButTheBookIs
 }
 
 TEST_F(IndexBuildTest, AFailureInTheMiddleLeavesNoRowsAndTheBookBuildsAgain) {
-    t.failInsertsOfPage(23); // pages 1 to 20 are committed by then
+    options.threads = 1; // pages come in page order: 1 to 20 are committed by then
+    t.failInsertsOfPage(23);
     const BuildResult r = build(book);
     EXPECT_EQ(r.status, BuildResult::Status::Failed);
     EXPECT_TRUE(r.error.contains(QStringLiteral("disk is full"))) << r.error.toStdString();

@@ -1,6 +1,6 @@
 // miravesta-pagetext-index: reads the page texts of a book for the reader's search index, in a
 // process of its own with limits on its memory and CPU time (a hostile PDF costs this process,
-// never the reader), and writes them to its output in page order (see search/page_feed.h).
+// never the reader), and writes each to its output as soon as it is read (see search/page_feed.h).
 //
 //   miravesta-pagetext-index FILE THREADS
 //

@@ -86,7 +86,7 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
     if (callbacks.started)
         callbacks.started(pageCount);
 
-    // The writer: pages go in page order, a batch per short transaction; the marker that keeps
+    // The writer: pages go in as they come, a batch per short transaction; the marker that keeps
     // the rows from counting goes in the same transaction as the last page.
     QString error;
     bool complete = false;
@@ -104,7 +104,10 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
             t.commit();
             complete = true;
         }
-        int expected = 1;
+        // Which pages came: each must come once, and the build is complete when all have. It grows
+        // with the pages that come, never with the count a book claims.
+        std::vector<bool> came;
+        int received = 0;
         int page = 0;
         QString text;
         while (!complete && !stop.stop_requested()) {
@@ -120,18 +123,24 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
                 break;
             }
             if (read == BoundedChild::Read::Done) {
-                if (page != expected) {
-                    error = QStringLiteral("page %1 came where page %2 was due").arg(page).arg(expected);
+                const auto index = static_cast<std::size_t>(page);
+                if (page >= 1 && page <= pageCount && index >= came.size())
+                    came.resize(index + 1);
+                if (page < 1 || page > pageCount || came[index]) {
+                    error = QStringLiteral("page %1 came twice or is not in the book of %2 pages")
+                                .arg(page)
+                                .arg(pageCount);
                     break;
                 }
-                ++expected;
+                came[index] = true;
+                ++received;
                 stalled = now + options.stallLimit;
                 if (batch.empty())
                     batchStart = now;
                 batch.emplace_back(page, std::move(text));
                 text = QString();
             }
-            const bool last = expected > pageCount;
+            const bool last = received == pageCount;
             if (batch.empty() || (!last && static_cast<int>(batch.size()) < options.batchPages &&
                                   now - batchStart < options.batchTime))
                 continue;

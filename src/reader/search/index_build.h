@@ -27,7 +27,7 @@ struct BuildOptions {
 struct BuildCallbacks {
     // The document is loaded and the build begins (0 for a document without pages).
     std::function<void(int pageCount)> started;
-    // Pages 1 to pagesStored are stored.
+    // This many pages are stored.
     std::function<void(int pagesStored)> progress;
 };
 
@@ -44,12 +44,11 @@ struct BuildResult {
     bool childCrashed = false; // the helper reading the pages died of a fault of its own
 };
 
-// Builds the page-text index of one book: the texts of its pages go into `_page` in page order,
-// all or nothing as far as a later isBookIndexed() is concerned; a book without pages gets one
-// empty row for page 0, so it is built once. The pages are read by the helper program in a child
-// process on `options.threads` threads and handed over in page order; the calling thread is the
-// one writer. Returns when the build has ended, at once after a stop (the child is killed). The
-// callbacks run on the calling thread.
+// Builds the page-text index of one book: the texts of its pages go into `_page` in the order the
+// helper reads them, all or nothing as far as a later isBookIndexed() is concerned; a book without
+// pages gets one empty row for page 0, so it is built once. The pages are read by the helper
+// program in a child process on `options.threads` threads; the calling thread is the one writer. Returns when
+// the build has ended, at once after a stop (the child is killed). The callbacks run on the calling thread.
 BuildResult buildIndex(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
                        const BuildOptions& options, const BuildCallbacks& callbacks,
                        std::stop_token stop = {});

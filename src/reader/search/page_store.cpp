@@ -3,6 +3,7 @@
 #include "platform/text_form.h"
 #include "store/database.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace pageindex {
@@ -88,6 +89,9 @@ std::vector<SearchHit> searchPages(Database& db, const QString& text, qint64 boo
     std::vector<SearchHit> hits;
     while (q.step())
         hits.push_back({static_cast<int>(q.integer(0)), q.text(1)});
+    // The index stores pages in the order they were read, which is not the book's.
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const SearchHit& a, const SearchHit& b) { return a.page < b.page; });
     return hits;
 }
 

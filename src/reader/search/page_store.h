@@ -38,8 +38,8 @@ struct SearchHit {
 // character "\" of the text stand for themselves.
 QString literalLikePattern(const QString& text);
 
-// The pages of the book whose text holds `text` (in its search form, searchForm()), in the order
-// they were stored: a literal match in which ASCII letters match in either case, as the
+// The pages of the book whose text holds `text` (in its search form, searchForm()), in page
+// order: a literal match in which ASCII letters match in either case, as the
 // database's LIKE does. An empty search form finds nothing.
 std::vector<SearchHit> searchPages(Database& db, const QString& text, qint64 bookId);
 
