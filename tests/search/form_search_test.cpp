@@ -228,11 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NoHit", "kamus", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FormSearchTest, HitsComeInStoredOrderAndOnlyFromTheSearchedBook) {
+// The index stores pages in the order they were read, not the book's.
+TEST_F(FormSearchTest, HitsComeInPageOrderAndOnlyFromTheSearchedBook) {
     t.addPage(57, 4, QStringLiteral("Bab empat"));
     t.addPage(57, 2, QStringLiteral("Bab dua"));
+    t.addPage(57, 3, QStringLiteral("Tanpa"));
+    t.addPage(57, 1, QStringLiteral("Bab satu"));
     form->searchFromMain(QStringLiteral("57"), QStringLiteral("bab"), view);
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("4"), QStringLiteral("2")}));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}));
 }
 
 TEST_F(FormSearchTest, TheViewMarksWholeWordsOnlyOnThePageADoubleClickShows) {

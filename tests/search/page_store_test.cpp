@@ -41,18 +41,6 @@ TEST(PageStore, ABuildAfterAKilledOneStartsFromNoRows) {
     EXPECT_EQ(t.count(QStringLiteral("SELECT count(*) FROM _page_build")), 0);
 }
 
-// The build stores pages in the order they are read; the hits still come in the book's order.
-TEST(PageStore, HitsComeInPageOrderWhateverTheOrderThePagesWereStoredIn) {
-    PageDb t;
-    for (int page : {30, 2, 17, 1, 5})
-        t.addPage(55, page, QStringLiteral("halaman %1").arg(page));
-    t.addPage(55, 9, QStringLiteral("tanpa"));
-    std::vector<int> pages;
-    for (const SearchHit& hit : searchPages(t.db, QStringLiteral("halaman"), 55))
-        pages.push_back(hit.page);
-    EXPECT_EQ(pages, (std::vector<int>{1, 2, 5, 17, 30}));
-}
-
 TEST(PageStore, RowsOfAnotherClientWithoutAnyMarkerCountAsAnIndex) {
     PageDb t;
     t.addPage(55, 1, QStringLiteral("satu"));
