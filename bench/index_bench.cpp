@@ -6,7 +6,7 @@
 // A timed tool run:
 //
 //   bash bench/setup           # installs the books and pdftotext
-//   build/bin/index_bench [word] [book.pdf ...]
+//   build/bin/index_bench [word] [book.pdf ...]      # INDEX_BENCH_RUNS=n: medians of n runs (3)
 //
 // The default books are Debian's c++-annotations-pdf (/usr/share/doc/c++-annotations/cplusplus.pdf,
 // 1,151 pages, the book the build was tuned on) and R's reference manual from r-doc-pdf
@@ -247,35 +247,80 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
-int benchBook(const QString& self, const QString& book, const QString& word, const QString& dir) {
+// The median of each figure of several runs, taken apart.
+Measure medianOf(const std::vector<Measure>& runs) {
+    std::vector<double> wall, cpu, peak;
+    for (const Measure& m : runs) {
+        wall.push_back(m.wall);
+        cpu.push_back(m.cpu);
+        peak.push_back(m.peakMiB);
+    }
+    Measure m = runs.front();
+    m.wall = median(wall);
+    m.cpu = median(cpu);
+    m.peakMiB = median(peak);
+    return m;
+}
+
+BuildRun medianOf(const std::vector<BuildRun>& runs) {
+    std::vector<double> seconds, cpu, peak, base, helper, wait;
+    for (const BuildRun& r : runs) {
+        seconds.push_back(r.seconds);
+        cpu.push_back(r.cpu);
+        peak.push_back(r.peakMiB);
+        base.push_back(r.baseMiB);
+        helper.push_back(r.helperMiB);
+        wait.push_back(r.longestLockWaitMs);
+    }
+    BuildRun r = runs.front();
+    r.seconds = median(seconds);
+    r.cpu = median(cpu);
+    r.peakMiB = median(peak);
+    r.baseMiB = median(base);
+    r.helperMiB = median(helper);
+    r.longestLockWaitMs = *std::max_element(wait.begin(), wait.end());
+    return r;
+}
+
+int benchBook(const QString& self, const QString& book, const QString& word, const QString& dir, int runs) {
     const QString dbFile = dir + QStringLiteral("/reader.db");
     const int cores = QThread::idealThreadCount();
-    std::printf("\nbook: %s (%.1f MB)\ncores: %d, load average: %s\n", qPrintable(book),
-                static_cast<double>(QFileInfo(book).size()) / 1e6, cores, qPrintable(loadAverage()));
+    std::printf("\nbook: %s (%.1f MB)\ncores: %d, load average: %s, medians of %d runs\n", qPrintable(book),
+                static_cast<double>(QFileInfo(book).size()) / 1e6, cores, qPrintable(loadAverage()), runs);
 
     // Warm the file cache so neither side pays for the first read.
     const std::vector<std::string> pdftotextArgs{"pdftotext", book.toStdString(),
                                                  (dir + QStringLiteral("/book.txt")).toStdString()};
     runMeasured(pdftotextArgs);
-    const Measure pdftotext = runMeasured(pdftotextArgs);
-    if (!pdftotext.ok) {
-        std::fprintf(stderr, "pdftotext failed (run bash bench/setup)\n");
-        return 1;
-    }
-    std::printf("pdftotext:                 %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB\n", pdftotext.wall,
-                pdftotext.cpu, pdftotext.peakMiB);
-
     std::vector<int> coreCounts;
     for (int n = 1; n < cores; n *= 2)
         coreCounts.push_back(n);
     coreCounts.push_back(cores);
-    BuildRun two, full;
-    for (int n : coreCounts) {
-        const BuildRun r = timeBuild(self, book, dbFile, n);
-        if (!r.ok) {
-            std::fprintf(stderr, "the build on %d core(s) failed\n", n);
+    // The runs of both sides take turns, so that a slow spell of the machine falls on both.
+    std::vector<Measure> peerRuns;
+    std::vector<std::vector<BuildRun>> buildRuns(coreCounts.size());
+    for (int run = 0; run < runs; ++run) {
+        peerRuns.push_back(runMeasured(pdftotextArgs));
+        if (!peerRuns.back().ok) {
+            std::fprintf(stderr, "pdftotext failed (run bash bench/setup)\n");
             return 1;
         }
+        for (std::size_t i = 0; i < coreCounts.size(); ++i) {
+            buildRuns[i].push_back(timeBuild(self, book, dbFile, coreCounts[i]));
+            if (!buildRuns[i].back().ok) {
+                std::fprintf(stderr, "the build on %d core(s) failed\n", coreCounts[i]);
+                return 1;
+            }
+        }
+    }
+    const Measure pdftotext = medianOf(peerRuns);
+    std::printf("pdftotext:                 %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB\n", pdftotext.wall,
+                pdftotext.cpu, pdftotext.peakMiB);
+
+    BuildRun two, full;
+    for (std::size_t i = 0; i < coreCounts.size(); ++i) {
+        const int n = coreCounts[i];
+        const BuildRun r = medianOf(buildRuns[i]);
         std::printf(
             "index build, %2d core(s): %7.3f s  CPU %6.2f s  peak RSS %6.1f MiB (%.1f before the build; "
             "the build's own %.1f, of it the helper %.1f)  = wall %.2f  CPU %.2f  RSS %.2f (own %.2f) x "
@@ -295,7 +340,6 @@ int benchBook(const QString& self, const QString& book, const QString& word, con
         "CPU %.2f x (goal <= 1.2: %s); peak RSS %.2f x, the build's own %.2f x (goal <= 1.5: %s)\n",
         qPrintable(QFileInfo(book).fileName()), wall8, cores, verdict(wall8 <= 0.20), wall2,
         verdict(wall2 <= 0.45), cpu, verdict(cpu <= 1.2), rss, ownRss, verdict(ownRss <= 1.5));
-
     // The search: statement alone, and to the filled hit list of the real window.
     Database db = Database::open(dbFile);
     std::vector<double> sql, window;
@@ -339,6 +383,9 @@ int main(int argc, char** argv) {
     if (books.isEmpty())
         for (const char* b : kDefaultBooks)
             books << QString::fromLatin1(b).replace(QStringLiteral("~"), QDir::homePath());
+    const int runs = std::max(1, qEnvironmentVariableIsSet("INDEX_BENCH_RUNS")
+                                     ? qEnvironmentVariableIntValue("INDEX_BENCH_RUNS")
+                                     : 3);
     QTemporaryDir dir;
     int rc = 0;
     for (const QString& book : books) {
@@ -347,7 +394,7 @@ int main(int argc, char** argv) {
             rc = 2;
             continue;
         }
-        rc = std::max(rc, benchBook(QCoreApplication::applicationFilePath(), book, word, dir.path()));
+        rc = std::max(rc, benchBook(QCoreApplication::applicationFilePath(), book, word, dir.path(), runs));
     }
     return rc;
 }
