@@ -100,17 +100,6 @@ double runProcess(const QString& program, const QStringList& args) {
     return msSince(t);
 }
 
-double medianOf(int runs, const std::function<double()>& once) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double m = once();
-        if (m < 0)
-            return -1;
-        ms.push_back(m);
-    }
-    return stats(ms).median;
-}
-
 struct FlipFigures {
     Stats repaint, ahead, back, cold;
 };
@@ -304,34 +293,35 @@ int firstPageBench(const QString& self, const QString& book) {
     constexpr int kRuns = 7;
     std::printf("\nFirst page: %s, first page painted in a %dx%d view at 100 %%, medians of %d runs\n",
                 qPrintable(book), kViewSize.width(), kViewSize.height(), kRuns);
-    std::vector<double> inside, loads;
-    const double whole = medianOf(kRuns, [&] {
+    std::vector<double> inside, loads, wholes, mutools, pdftoppms;
+    QTemporaryDir out;
+    // The three take turns, so that a slow spell of the machine falls on all of them.
+    for (int run = 0; run < kRuns; ++run) {
         QProcess p;
         QElapsedTimer t;
         t.start();
         p.start(self, {QStringLiteral("--first-page-child"), book});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            return -1.0;
-        const double ms = msSince(t);
-        const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(u' ');
-        inside.push_back(figures.value(0).toDouble());
-        loads.push_back(figures.value(1).toDouble());
-        return ms;
-    });
-    const double open = stats(inside).median;
-    QTemporaryDir out;
-    const double mutool = medianOf(kRuns, [&] {
-        return runProcess(QStringLiteral("mutool"),
-                          {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                           QStringLiteral("96"), QStringLiteral("-o"), out.filePath(QStringLiteral("m.pnm")),
-                           book, QStringLiteral("1")});
-    });
-    const double pdftoppm = medianOf(kRuns, [&] {
-        return runProcess(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
-                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), book,
-                           out.filePath(QStringLiteral("p"))});
-    });
+        if (p.waitForFinished(60000) && p.exitCode() == 0) {
+            wholes.push_back(msSince(t));
+            const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(u' ');
+            inside.push_back(figures.value(0).toDouble());
+            loads.push_back(figures.value(1).toDouble());
+        }
+        mutools.push_back(runProcess(QStringLiteral("mutool"),
+                                     {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                      QStringLiteral("96"), QStringLiteral("-o"),
+                                      out.filePath(QStringLiteral("m.pnm")), book, QStringLiteral("1")}));
+        pdftoppms.push_back(
+            runProcess(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
+                        QStringLiteral("-l"), QStringLiteral("1"), book, out.filePath(QStringLiteral("p"))}));
+    }
+    if (inside.empty()) {
+        std::fprintf(stderr, "the first-page child failed on %s\n", qPrintable(book));
+        return 1;
+    }
+    const double open = stats(inside).median, whole = stats(wholes).median;
+    const double mutool = stats(mutools).median, pdftoppm = stats(pdftoppms).median;
     std::printf("  peers, process start to page written: mutool draw %.1f ms, pdftoppm %.1f ms\n", mutool,
                 pdftoppm);
     std::printf(
