@@ -259,4 +259,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndexBuildCrash,
                                            CrashCase{"Always", "true", BuildResult::Status::Failed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pages come in the order the helper reads them; each must come once and be a page of the
+// book, or nothing is stored. The helper here is a script that writes a feed of a two-page book
+// (in this machine's byte order, little-endian): its pages as `printf` octal escapes.
+struct FeedCase {
+    const char* name;
+    const char* pages; // records after the header: page number and a 4-byte text "ab" each
+    BuildResult::Status status;
+};
+
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IndexBuildFeed : public IndexBuildTest, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(IndexBuildFeed, EachPageOfTheBookOnceInAnyOrder) {
+    const QString helper = t.dir.filePath(QStringLiteral("feed.sh"));
+    QFile script(helper);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf 'MVP1\\002\\000\\000\\000%1'\n")
+                     .arg(QString::fromLatin1(GetParam().pages))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    options.helper = helper;
+
+    const BuildResult r = build(book);
+
+    EXPECT_EQ(r.status, GetParam().status) << r.error.toStdString();
+    const bool complete = GetParam().status == BuildResult::Status::Complete;
+    const QStringList both{QStringLiteral("1|ab"), QStringLiteral("2|ab")};
+    EXPECT_EQ(t.rows(QStringLiteral("55")), complete ? both : QStringList{});
+    EXPECT_EQ(indexed(), complete);
+    EXPECT_EQ(markers(), 0);
+}
+
+#define MV_PAGE(n) "\\" n "\\000\\000\\000\\004\\000\\000\\000a\\000b\\000"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IndexBuildFeed,
+    ::testing::Values(FeedCase{"BackToFront", MV_PAGE("002") MV_PAGE("001"), BuildResult::Status::Complete},
+                      FeedCase{"OnePageTwice", MV_PAGE("001") MV_PAGE("001"), BuildResult::Status::Failed},
+                      FeedCase{"APageBeyondTheBook", MV_PAGE("001") MV_PAGE("003"),
+                               BuildResult::Status::Failed},
+                      FeedCase{"PageZero", MV_PAGE("000") MV_PAGE("001"), BuildResult::Status::Failed},
+                      FeedCase{"OneMissing", MV_PAGE("002"), BuildResult::Status::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef MV_PAGE
+
 } // namespace
