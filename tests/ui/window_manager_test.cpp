@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -102,6 +103,13 @@ TEST_P(BoxCaptions, EveryBoxIsWideEnoughForItsCaption) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || measured)
             return;
+        // Before the box is on screen the manager may answer Qt's request for the frame with an
+        // estimate; the extents of the frame it drew come once the box is exposed.
+        if (!box->windowHandle() || !box->windowHandle()->isExposed()) {
+            if (waited.elapsed() > 60000)
+                box->reject();
+            return;
+        }
         const QList<int> frame = frameExtents(box);
         if (frame.isEmpty()) {
             // A box the manager never frames would otherwise hold the test until its time-out.
