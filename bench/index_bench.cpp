@@ -247,38 +247,29 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+// The median of one figure over several runs.
+template <typename Run> double medianOf(const std::vector<Run>& runs, double Run::*figure) {
+    std::vector<double> v;
+    for (const Run& r : runs)
+        v.push_back(r.*figure);
+    return median(v);
+}
+
 // The median of each figure of several runs, taken apart.
 Measure medianOf(const std::vector<Measure>& runs) {
-    std::vector<double> wall, cpu, peak;
-    for (const Measure& m : runs) {
-        wall.push_back(m.wall);
-        cpu.push_back(m.cpu);
-        peak.push_back(m.peakMiB);
-    }
     Measure m = runs.front();
-    m.wall = median(wall);
-    m.cpu = median(cpu);
-    m.peakMiB = median(peak);
+    for (double Measure::*figure : {&Measure::wall, &Measure::cpu, &Measure::peakMiB})
+        m.*figure = medianOf(runs, figure);
     return m;
 }
 
 BuildRun medianOf(const std::vector<BuildRun>& runs) {
-    std::vector<double> seconds, cpu, peak, base, helper, wait;
-    for (const BuildRun& r : runs) {
-        seconds.push_back(r.seconds);
-        cpu.push_back(r.cpu);
-        peak.push_back(r.peakMiB);
-        base.push_back(r.baseMiB);
-        helper.push_back(r.helperMiB);
-        wait.push_back(r.longestLockWaitMs);
-    }
     BuildRun r = runs.front();
-    r.seconds = median(seconds);
-    r.cpu = median(cpu);
-    r.peakMiB = median(peak);
-    r.baseMiB = median(base);
-    r.helperMiB = median(helper);
-    r.longestLockWaitMs = *std::max_element(wait.begin(), wait.end());
+    for (double BuildRun::*figure :
+         {&BuildRun::seconds, &BuildRun::cpu, &BuildRun::peakMiB, &BuildRun::baseMiB, &BuildRun::helperMiB})
+        r.*figure = medianOf(runs, figure);
+    for (const BuildRun& run : runs)
+        r.longestLockWaitMs = std::max(r.longestLockWaitMs, run.longestLockWaitMs);
     return r;
 }
 

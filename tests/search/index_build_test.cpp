@@ -57,6 +57,16 @@ protected:
         return buildIndex(t.file, QStringLiteral("55"), file, options, callbacks, stop);
     }
     bool indexed() { return isBookIndexed(t.db, QStringLiteral("55")); }
+    // Makes a shell script with this body the helper that reads the pages.
+    void useHelperScript(const QString& body) {
+        const QString helper = t.dir.filePath(QStringLiteral("helper.sh"));
+        QFile script(helper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n%1\n").arg(body).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        options.helper = helper;
+    }
     qint64 markers() { return t.count(QStringLiteral("SELECT count(*) FROM _page_build")); }
 };
 
@@ -234,16 +244,9 @@ struct CrashCase {
 class IndexBuildCrash : public IndexBuildTest, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(IndexBuildCrash, OneThreadReadsTheBookAgain) {
-    const QString helper = t.dir.filePath(QStringLiteral("pagetext.sh"));
-    QFile script(helper);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nif %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"\n")
-                     .arg(QString::fromLatin1(GetParam().crashWhen),
-                          QStringLiteral(MV_BIN_DIR "/miravesta-pagetext-index"))
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    options.helper = helper;
+    useHelperScript(QStringLiteral("if %1; then kill -ABRT $$; fi\nexec '%2' \"$@\"")
+                        .arg(QString::fromLatin1(GetParam().crashWhen),
+                             QStringLiteral(MV_BIN_DIR "/miravesta-pagetext-index")));
 
     const BuildResult r = build(book);
 
@@ -275,15 +278,8 @@ void PrintTo(const FeedCase& c, std::ostream* os) {
 class IndexBuildFeed : public IndexBuildTest, public ::testing::WithParamInterface<FeedCase> {};
 
 TEST_P(IndexBuildFeed, EachPageOfTheBookOnceInAnyOrder) {
-    const QString helper = t.dir.filePath(QStringLiteral("feed.sh"));
-    QFile script(helper);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf 'MVP1\\002\\000\\000\\000%1'\n")
-                     .arg(QString::fromLatin1(GetParam().pages))
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    options.helper = helper;
+    useHelperScript(
+        QStringLiteral("printf 'MVP1\\002\\000\\000\\000%1'").arg(QString::fromLatin1(GetParam().pages)));
 
     const BuildResult r = build(book);
 
