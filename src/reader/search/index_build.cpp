@@ -35,43 +35,154 @@ BuildResult failed(int pageCount, const QString& why) {
 
 namespace {
 
+// The page texts as the helper program reads them in a child process: a book that makes the PDF
+// library loop, blow up or crash costs that child, which is killed, and never the reader.
+class PageReading {
+public:
+    // Throws when the helper cannot be started.
+    PageReading(const QString& pdfPath, const BuildOptions& options, std::stop_token stop)
+        : child_(options.helper.isEmpty() ? indexTextProgram() : options.helper,
+                 QStringList{pdfPath, QString::number(options.threads)}),
+          killOnStop_(stop, [this] { child_.kill(); }), stallLimit_(options.stallLimit),
+          stalled_(Clock::now() + stallLimit_) {}
+
+    // The book's page count; Done, or why it did not come (see failure()).
+    BoundedChild::Read header(int& pageCount) {
+        BoundedChild::Read read = BoundedChild::Read::TimedOut;
+        while (read == BoundedChild::Read::TimedOut && Clock::now() < stalled_)
+            read = feed_.header(pageCount, std::min(stalled_, Clock::now() + std::chrono::milliseconds(50)));
+        return read;
+    }
+
+    // The next page, waiting until `deadline` at most; TimedOut also once the helper has handed
+    // over nothing for the stall limit, which stalled() then tells.
+    BoundedChild::Read next(int& page, QString& text, Clock::time_point deadline) {
+        const BoundedChild::Read read = feed_.next(page, text, std::min(deadline, stalled_));
+        if (read == BoundedChild::Read::Done)
+            stalled_ = Clock::now() + stallLimit_;
+        return read;
+    }
+    bool stalled() const { return Clock::now() >= stalled_; }
+
+    // Why the reading ended early after `read`, for the log; kills a stalled child.
+    QString failure(BoundedChild::Read read) {
+        if (read == BoundedChild::Read::TimedOut) {
+            child_.kill();
+            return QStringLiteral("no page text for %1 ms, the reading was stopped").arg(stallLimit_.count());
+        }
+        const BoundedChild::Exit exit = child_.finish(Clock::now() + std::chrono::seconds(1));
+        crashed_ = !exit.normal && (exit.code == SIGSEGV || exit.code == SIGABRT || exit.code == SIGBUS ||
+                                    exit.code == SIGFPE || exit.code == SIGILL);
+        return QStringLiteral("the page reading ended early, ") + exit.describe();
+    }
+    // The child died of a fault of its own (see failure()).
+    bool crashed() const { return crashed_; }
+
+    void finish() { child_.finish(Clock::now() + std::chrono::seconds(2)); }
+    void kill() {
+        child_.kill();
+        child_.finish(Clock::now());
+    }
+
+private:
+    BoundedChild child_;
+    const std::stop_callback<std::function<void()>> killOnStop_;
+    PageFeedReader feed_{child_};
+    const std::chrono::milliseconds stallLimit_;
+    // The child is killed when it hands over nothing for stallLimit_: one page that never ends.
+    Clock::time_point stalled_;
+    bool crashed_ = false;
+};
+
+// How a build's writing ended: every page stored, or why not (nothing after a stop).
+struct Stored {
+    bool complete = false;
+    QString why;
+};
+
+// The writer: pages go in as they come, a batch per short transaction; the marker that keeps the
+// rows from counting goes in the same transaction as the last page.
+Stored storePages(Database& db, PageReading& reading, const QString& bookId, int pageCount,
+                  const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
+    Statement insert = db.prepare(QString::fromUtf8(kInsertSql));
+    if (pageCount == 0) {
+        // A book without pages is indexed once, as empty: one row that no search text matches.
+        Transaction t(db);
+        insertPages(insert, bookId, {{0, QString()}});
+        endBuild(db, bookId);
+        t.commit();
+        return {true, {}};
+    }
+    std::vector<std::pair<int, QString>> batch;
+    Clock::time_point batchStart;
+    std::optional<Clock::time_point> lastReport;
+    int stored = 0;
+    // Which pages came: each must come once, and the build is complete when all have. It grows
+    // with the pages that come, never with the count a book claims.
+    std::vector<bool> came;
+    int received = 0;
+    int page = 0;
+    QString text;
+    while (!stop.stop_requested()) {
+        // Wake now and then to write a batch that waits and to notice a stop or a stall.
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(50);
+        if (!batch.empty())
+            deadline = std::min(deadline, batchStart + options.batchTime);
+        const BoundedChild::Read read = reading.next(page, text, deadline);
+        if (read == BoundedChild::Read::Ended || (read == BoundedChild::Read::TimedOut && reading.stalled()))
+            return {false, reading.failure(read)};
+        const Clock::time_point now = Clock::now();
+        if (read == BoundedChild::Read::Done) {
+            const auto index = static_cast<std::size_t>(page);
+            if (page >= 1 && page <= pageCount && index >= came.size())
+                came.resize(index + 1);
+            if (page < 1 || page > pageCount || came[index])
+                return {false, QStringLiteral("page %1 came twice or is not in the book of %2 pages")
+                                   .arg(page)
+                                   .arg(pageCount)};
+            came[index] = true;
+            ++received;
+            if (batch.empty())
+                batchStart = now;
+            batch.emplace_back(page, std::move(text));
+            text = QString();
+        }
+        const bool last = received == pageCount;
+        if (batch.empty() || (!last && static_cast<int>(batch.size()) < options.batchPages &&
+                              now - batchStart < options.batchTime))
+            continue;
+        Transaction t(db);
+        insertPages(insert, bookId, batch);
+        if (last)
+            endBuild(db, bookId);
+        t.commit();
+        stored += static_cast<int>(batch.size());
+        batch.clear();
+        if (callbacks.progress &&
+            (last || !lastReport || Clock::now() - *lastReport >= options.progressInterval)) {
+            callbacks.progress(stored);
+            lastReport = Clock::now();
+        }
+        if (last)
+            return {true, {}};
+    }
+    return {};
+}
+
 BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const QString& pdfPath,
                       const BuildOptions& options, const BuildCallbacks& callbacks, std::stop_token stop) {
-    // The pages are read by the helper program: a book that makes the PDF library loop, blow up or
-    // crash costs that child, which is killed, and never the reader.
-    std::optional<BoundedChild> child;
+    std::optional<PageReading> reading;
     try {
-        child.emplace(options.helper.isEmpty() ? indexTextProgram() : options.helper,
-                      QStringList{pdfPath, QString::number(options.threads)});
+        reading.emplace(pdfPath, options, stop);
     } catch (const std::exception& e) {
         return failed(0, QString::fromStdString(e.what()));
     }
-    const std::stop_callback killOnStop(stop, [&] { child->kill(); });
-    PageFeedReader feed(*child);
-    bool crashed = false;
-    // The child is killed when it hands over nothing for this long: one page that never ends.
-    Clock::time_point stalled = Clock::now() + options.stallLimit;
-    const auto why = [&](BoundedChild::Read read) {
-        if (read == BoundedChild::Read::TimedOut) {
-            child->kill();
-            return QStringLiteral("no page text for %1 ms, the reading was stopped")
-                .arg(options.stallLimit.count());
-        }
-        const BoundedChild::Exit exit = child->finish(Clock::now() + std::chrono::seconds(1));
-        crashed = !exit.normal && (exit.code == SIGSEGV || exit.code == SIGABRT || exit.code == SIGBUS ||
-                                   exit.code == SIGFPE || exit.code == SIGILL);
-        return QStringLiteral("the page reading ended early, ") + exit.describe();
-    };
-
     int pageCount = 0;
-    BoundedChild::Read read = BoundedChild::Read::TimedOut;
-    while (read == BoundedChild::Read::TimedOut && Clock::now() < stalled)
-        read = feed.header(pageCount, std::min(stalled, Clock::now() + std::chrono::milliseconds(50)));
-    if (read != BoundedChild::Read::Done) {
+    if (const BoundedChild::Read read = reading->header(pageCount); read != BoundedChild::Read::Done) {
         if (stop.stop_requested())
             return {BuildResult::Status::Cancelled, 0, {}};
-        BuildResult r = failed(0, why(read));
-        r.childCrashed = crashed;
+        BuildResult r = failed(0, reading->failure(read));
+        r.childCrashed = reading->crashed();
         return r;
     }
 
@@ -86,88 +197,18 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
     if (callbacks.started)
         callbacks.started(pageCount);
 
-    // The writer: pages go in as they come, a batch per short transaction; the marker that keeps
-    // the rows from counting goes in the same transaction as the last page.
-    QString error;
-    bool complete = false;
+    Stored stored;
     try {
-        Statement insert = db.prepare(QString::fromUtf8(kInsertSql));
-        std::vector<std::pair<int, QString>> batch;
-        Clock::time_point batchStart;
-        std::optional<Clock::time_point> lastReport;
-        int stored = 0;
-        if (pageCount == 0) {
-            // A book without pages is indexed once, as empty: one row that no search text matches.
-            Transaction t(db);
-            insertPages(insert, bookId, {{0, QString()}});
-            endBuild(db, bookId);
-            t.commit();
-            complete = true;
-        }
-        // Which pages came: each must come once, and the build is complete when all have. It grows
-        // with the pages that come, never with the count a book claims.
-        std::vector<bool> came;
-        int received = 0;
-        int page = 0;
-        QString text;
-        while (!complete && !stop.stop_requested()) {
-            // Wake now and then to write a batch that waits and to notice a stop or a stall.
-            Clock::time_point deadline = std::min(stalled, Clock::now() + std::chrono::milliseconds(50));
-            if (!batch.empty())
-                deadline = std::min(deadline, batchStart + options.batchTime);
-            read = feed.next(page, text, deadline);
-            const Clock::time_point now = Clock::now();
-            if (read == BoundedChild::Read::Ended ||
-                (read == BoundedChild::Read::TimedOut && now >= stalled)) {
-                error = why(read);
-                break;
-            }
-            if (read == BoundedChild::Read::Done) {
-                const auto index = static_cast<std::size_t>(page);
-                if (page >= 1 && page <= pageCount && index >= came.size())
-                    came.resize(index + 1);
-                if (page < 1 || page > pageCount || came[index]) {
-                    error = QStringLiteral("page %1 came twice or is not in the book of %2 pages")
-                                .arg(page)
-                                .arg(pageCount);
-                    break;
-                }
-                came[index] = true;
-                ++received;
-                stalled = now + options.stallLimit;
-                if (batch.empty())
-                    batchStart = now;
-                batch.emplace_back(page, std::move(text));
-                text = QString();
-            }
-            const bool last = received == pageCount;
-            if (batch.empty() || (!last && static_cast<int>(batch.size()) < options.batchPages &&
-                                  now - batchStart < options.batchTime))
-                continue;
-            Transaction t(db);
-            insertPages(insert, bookId, batch);
-            if (last)
-                endBuild(db, bookId);
-            t.commit();
-            stored += static_cast<int>(batch.size());
-            batch.clear();
-            complete = last;
-            if (callbacks.progress &&
-                (last || !lastReport || Clock::now() - *lastReport >= options.progressInterval)) {
-                callbacks.progress(stored);
-                lastReport = Clock::now();
-            }
-        }
+        stored = storePages(db, *reading, bookId, pageCount, options, callbacks, stop);
     } catch (const std::exception& e) {
-        error = QString::fromStdString(e.what());
+        stored.why = QString::fromStdString(e.what());
     }
-
-    if (complete) {
-        child->finish(Clock::now() + std::chrono::seconds(2));
+    if (stored.complete) {
+        reading->finish();
         return {BuildResult::Status::Complete, pageCount, {}};
     }
-    child->kill();
-    child->finish(Clock::now());
+    QString error = stored.why;
+    reading->kill();
     try {
         discardBuild(db, bookId);
     } catch (const std::exception& e) {
@@ -177,7 +218,7 @@ BuildResult buildOnce(const QString& databaseFile, const QString& bookId, const 
     if (stop.stop_requested())
         return {BuildResult::Status::Cancelled, pageCount, {}};
     BuildResult r = failed(pageCount, error);
-    r.childCrashed = crashed;
+    r.childCrashed = reading->crashed();
     return r;
 }
 
