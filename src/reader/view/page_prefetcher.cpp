@@ -115,14 +115,76 @@ int PagePrefetcher::renderCount() const {
     return renders_;
 }
 
-void PagePrefetcher::run() {
-    // Both documents belong to this thread alone.
-    std::unique_ptr<QPdfDocument> pdf;
-    std::unique_ptr<poppler::document> text;
-    bool textTried = false;
-    QString openPath;
-    quint64 openGeneration = 0;
+namespace {
 
+// The documents the render-ahead thread reads a book with; they belong to that thread alone. The
+// text reader opens only once a page's text is asked for.
+class PrefetchDocuments {
+public:
+    void release() {
+        pdf_.reset();
+        text_.reset();
+        textTried_ = false;
+        path_.clear();
+    }
+
+    // Opens the book unless it is the one open already.
+    void open(const QString& path, quint64 generation) {
+        if (path == path_ && generation == generation_)
+            return;
+        pdf_ = std::make_unique<QPdfDocument>();
+        if (pdf_->load(path) != QPdfDocument::Error::None)
+            pdf_.reset();
+        text_.reset();
+        textTried_ = false;
+        path_ = path;
+        generation_ = generation;
+    }
+
+    // The job's page image and text as asked, at the spec's size; no points when the page is not
+    // in the book.
+    PagePrefetcher::Result render(const PagePrefetcher::Job& job, const LayoutSpec& spec, qreal dpr) {
+        PagePrefetcher::Result result;
+        result.document = generation_;
+        result.page = job.page;
+        result.spec = spec;
+        result.dpr = dpr;
+        if (!pdf_ || job.page < 0 || job.page >= pdf_->pageCount())
+            return result;
+        result.points = pdf_->pagePointSize(job.page);
+        if (job.image) {
+            const PageGeometry g = computePageGeometry(result.points, spec);
+            result.image = renderPageImage(*pdf_, job.page, g.pagePixels, dpr);
+            result.hasImage = true;
+        }
+        if (job.text && textReader())
+            result.text = std::make_shared<const PageTextLayout>(readPageTextLayout(*text_, job.page));
+        return result;
+    }
+
+private:
+    poppler::document* textReader() {
+        if (!textTried_) {
+            textTried_ = true;
+            routePopplerMessages();
+            text_.reset(poppler::document::load_from_file(QFile::encodeName(path_).toStdString()));
+            if (text_ && text_->is_locked())
+                text_.reset();
+        }
+        return text_.get();
+    }
+
+    std::unique_ptr<QPdfDocument> pdf_;
+    std::unique_ptr<poppler::document> text_;
+    bool textTried_ = false;
+    QString path_;
+    quint64 generation_ = 0;
+};
+
+} // namespace
+
+void PagePrefetcher::run() {
+    PrefetchDocuments documents;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || release_ || (!jobs_.isEmpty() && !path_.isEmpty()); });
@@ -131,10 +193,7 @@ void PagePrefetcher::run() {
         if (release_) {
             release_ = false;
             lock.unlock();
-            pdf.reset();
-            text.reset();
-            textTried = false;
-            openPath.clear();
+            documents.release();
             lock.lock();
             continue;
         }
@@ -147,46 +206,13 @@ void PagePrefetcher::run() {
         rendering_ = job.image ? job.page : -1;
         lock.unlock();
 
-        if (path != openPath || generation != openGeneration) {
-            pdf = std::make_unique<QPdfDocument>();
-            if (pdf->load(path) != QPdfDocument::Error::None)
-                pdf.reset();
-            text.reset();
-            textTried = false;
-            openPath = path;
-            openGeneration = generation;
-        }
-        Result result;
-        result.document = generation;
-        result.page = job.page;
-        result.spec = spec;
-        result.dpr = dpr;
-        bool rendered = false;
-        if (pdf && job.page >= 0 && job.page < pdf->pageCount()) {
-            result.points = pdf->pagePointSize(job.page);
-            if (job.image) {
-                const PageGeometry g = computePageGeometry(result.points, spec);
-                result.image = renderPageImage(*pdf, job.page, g.pagePixels, dpr);
-                result.hasImage = true;
-                rendered = true;
-            }
-            if (job.text) {
-                if (!textTried) {
-                    textTried = true;
-                    routePopplerMessages();
-                    text.reset(poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
-                    if (text && text->is_locked())
-                        text.reset();
-                }
-                if (text)
-                    result.text = std::make_shared<const PageTextLayout>(readPageTextLayout(*text, job.page));
-            }
-        }
+        documents.open(path, generation);
+        Result result = documents.render(job, spec, dpr);
 
         lock.lock();
         busy_ = false;
         rendering_ = -1;
-        if (rendered)
+        if (result.hasImage)
             ++renders_;
         const bool tell = generation == generation_ && !result.points.isEmpty();
         if (tell)
