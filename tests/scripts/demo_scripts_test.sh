@@ -43,7 +43,8 @@ check "a locked keyring" not-ready "$(dbus-run-session -- bash -c '
     sleep 0.1
   done
   ready
-  kill $daemon' sh "$work/private" 2>/dev/null)"
+  kill $daemon
+  wait $daemon' sh "$work/private" 2>/dev/null)"
 # No process is left that runs on the private keyring's folders.
 check "the private keyring's daemon ends with its command" "" \
   "$(grep -lsF "XDG_DATA_HOME=$work/private/data" /proc/[0-9]*/environ || true)"
