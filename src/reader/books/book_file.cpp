@@ -1,5 +1,6 @@
 #include "books/book_file.h"
 
+#include "books/book_request.h"
 #include "platform/bounded_child.h"
 #include "platform/logging.h"
 
@@ -47,7 +48,8 @@ BookCheck checkBook(const QString& path, std::chrono::milliseconds timeLimit) {
                      QStringLiteral("the check ended without an answer, ") + exit.describe()};
         }
     } catch (const std::exception& e) {
-        check = {Result::Unreadable, 0, QString::fromUtf8(e.what())};
+        check = {Result::NotChecked, 0,
+                 QStringLiteral("the check could not run: ") + QString::fromUtf8(e.what())};
     }
     if (check.result != Result::Readable)
         qCWarning(lcBooks) << "book file" << path << "does not pass the check:" << check.why;
@@ -55,6 +57,8 @@ BookCheck checkBook(const QString& path, std::chrono::milliseconds timeLimit) {
 }
 
 QString bookCheckFailure(const BookCheck& check, const QString& path) {
+    if (check.result == BookCheck::Result::NotChecked)
+        return booktexts::kProgramError;
     if (check.result == BookCheck::Result::Refused)
         return QStringLiteral("The book cannot be read: its file makes the PDF reader fail: %1").arg(path);
     return QStringLiteral("The downloaded file is not a complete PDF document: %1").arg(path);

@@ -10,6 +10,7 @@ struct BookCheck {
         Readable,   // the PDF library opens it, finds pages and loads the first one
         Unreadable, // the library says it is no PDF it can open, or it has no page
         Refused,    // the library looped, blew up or crashed on it: over the check's limits
+        NotChecked, // the check itself could not run (its helper did not start): nothing is known of the file
     };
     Result result = Result::Unreadable;
     int pages = 0;

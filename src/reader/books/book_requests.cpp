@@ -21,7 +21,8 @@ BookRequests::BookRequests(Prompts& prompts, Database& db, const SignedInUser& u
 }
 
 bool BookRequests::downloadBusy() const {
-    return download_.isBusy();
+    // A kept copy still being checked is a request in progress too: a second one waits.
+    return download_.isBusy() || checks_ > 0;
 }
 
 int BookRequests::OpenBookCount() const {
@@ -68,6 +69,11 @@ void BookRequests::openOrFetch(const PendingBook& book) {
             --checks_;
             if (check.result == BookCheck::Result::Readable) {
                 openBook(book, path);
+                return;
+            }
+            // A check that could not run says nothing of the copy: it stays for the next try.
+            if (check.result == BookCheck::Result::NotChecked) {
+                ShowMessageBox(prompts_, bookCheckFailure(check, path), QStringLiteral("Error"));
                 return;
             }
             // A damaged copy (a disk fault, a copy cut by an old version) would fail to open for

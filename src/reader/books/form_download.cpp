@@ -139,8 +139,12 @@ void FormDownload::checkDownloaded(const Fetch& done) {
                 Q_EMIT bookDownloaded(done.book, done.path);
                 return;
             }
-            QFile::remove(done.path);
-            qCWarning(lcBooks) << "downloaded book file" << done.path << "removed:" << check.why;
+            // A check that could not run says nothing of the file: it stays, to be checked at the next
+            // opening.
+            if (check.result != BookCheck::Result::NotChecked) {
+                QFile::remove(done.path);
+                qCWarning(lcBooks) << "downloaded book file" << done.path << "removed:" << check.why;
+            }
             ShowMessageBox(prompts_, bookCheckFailure(check, done.path), QStringLiteral("Error"));
         });
 }
