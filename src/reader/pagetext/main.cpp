@@ -8,12 +8,19 @@
 #include "books/book_file.h"
 #include "child_limits.h"
 #include "clear.h"
+#include "platform/poppler_messages.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <poppler-document.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -24,6 +31,19 @@ int check(const QString& path) {
     limitResource(RLIMIT_CPU, 20);
     const BookCheck c = checkBookHere(path);
     if (c.result == BookCheck::Result::Readable) {
+        // The page view draws the first page with poppler on its GUI thread while Qt Pdf loads the
+        // book, so poppler runs it here first: a loop or a blow-up there ends this check instead.
+        // A book poppler cannot open at all is still one the view shows (without that early page).
+        routePopplerMessages();
+        const std::unique_ptr<poppler::document> doc(
+            poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+        if (doc && !doc->is_locked() && doc->pages() > 0) {
+            const std::unique_ptr<poppler::page> first(doc->create_page(0));
+            if (first) {
+                poppler::page_renderer().render_page(first.get(), 8, 8);
+                first->text_list();
+            }
+        }
         std::printf("pages %d\n", c.pages);
         return 0;
     }
