@@ -174,6 +174,7 @@ void PdfView::resetDocumentState() {
         prefetcher_->setDocument(QString(), documentGeneration_);
     clearance_->setDocument({}, {});
     placeholderShown_ = false;
+    clearanceWaited_ = -1;
     doc_->close();
     loaded_ = false;
     fileName_.clear();
@@ -547,6 +548,9 @@ void PdfView::awaitClearance(int page) const {
     pages.removeOne(page);
     pages.prepend(page);
     clearance_->want(pages);
+    if (page == clearanceWaited_)
+        return;
+    clearanceWaited_ = page;
     clearance_->waitFor(page, PageClearance::Clock::now() + kClearanceWait);
 }
 

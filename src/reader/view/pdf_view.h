@@ -234,7 +234,7 @@ private:
     const QImage* ensureRendered(); // null while the page may not be rendered
     bool mayRender(int page) const;
     bool mayReadText(int page) const;
-    void awaitClearance(int page) const; // until the page is known or about a second has passed
+    void awaitClearance(int page) const; // until the page is known or about a second has passed, once a page
     QList<int> pagesToClear() const;
     void clearanceChanged();
     void paintPlaceholder(QPainter& painter, QRect pageRect) const;
@@ -273,6 +273,9 @@ private:
     std::unique_ptr<PagePrefetcher> prefetcher_;
     std::unique_ptr<PageClearance> clearance_;
     bool placeholderShown_ = false;
+    // The page whose clearance a paint or a text lookup has already waited for: later ones do not wait
+    // again (the view repaints when the answer comes), so a slow answer costs the window one wait.
+    mutable int clearanceWaited_ = -1;
     std::atomic<int> clearanceNews_{0}; // pages known to the clearance, not yet seen by the view
     FirstPage firstPage_;               // shown while the book loads
     quint64 documentGeneration_ = 0;
