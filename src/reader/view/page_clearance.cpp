@@ -176,7 +176,8 @@ void PageClearance::clearBatch(const QString& path, quint64 generation, const QL
     QByteArray line;
     BoundedChild::Read read = child->readLine(line, 64, Clock::now() + kOpenBudget);
     int done = 0;
-    if (read == BoundedChild::Read::Done && line.startsWith("open ")) {
+    const bool opened = read == BoundedChild::Read::Done && line.startsWith("open ");
+    if (opened) {
         for (; done < pages.size(); ++done) {
             // A page fails on the CPU time it takes, so that a busy machine does not fail good pages.
             const auto started = Clock::now();
@@ -206,14 +207,19 @@ void PageClearance::clearBatch(const QString& path, quint64 generation, const QL
         const std::lock_guard lock(mutex_);
         if (!abandoned_ && generation == generation_) {
             // A crash may be the child's own (killed from outside, out of memory with another
-            // page): the page gets a second child before it counts as unrenderable.
-            const bool overran = read == BoundedChild::Read::TimedOut;
+            // page), and a child slow to open the book says nothing of the page (a busy machine):
+            // the page gets a second child before it counts as unrenderable.
+            const bool overran = opened && read == BoundedChild::Read::TimedOut;
             failed = overran || crashedOnce_.contains(page);
             crashedOnce_.insert(page);
             if (failed)
                 states_.insert(page, State::Failed);
-            const QString what = overran ? QStringLiteral("took more than the page view's time limit")
-                                         : QStringLiteral("stopped its clearance child, ") + exit.describe();
+            const QString what =
+                overran ? QStringLiteral("took more than the page view's time limit")
+                : !opened
+                    ? QStringLiteral("was not reached: its clearance child did not open the book in time, ") +
+                          exit.describe()
+                    : QStringLiteral("stopped its clearance child, ") + exit.describe();
             qCWarning(lcView).noquote() << "page" << page + 1 << "of" << path
                                         << what + (failed ? QStringLiteral("; it is shown as unrenderable")
                                                           : QStringLiteral("; trying once more"));
