@@ -121,28 +121,35 @@ void BoundedChild::kill() {
 }
 
 BoundedChild::Exit BoundedChild::finish(Clock::time_point deadline) {
-    if (pid_ <= 0 || reaped_)
-        return exit_;
-    int status = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_)
-            break;
-        if (r < 0 && errno != EINTR)
-            return exit_;
+    // Each reap happens under reap_, so that a kill() from another thread never reaches a pid the
+    // child no longer holds (and that another process may have got since).
+    const auto reapNow = [&](int options) {
+        const std::lock_guard lock(reap_);
+        if (pid_ <= 0 || reaped_)
+            return true;
+        int status = 0;
+        pid_t r = 0;
+        while ((r = ::waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+        }
+        if (r == 0)
+            return false;
+        reaped_ = true;
+        if (r == pid_) {
+            exit_.normal = WIFEXITED(status);
+            exit_.code = exit_.normal ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+        }
+        return true;
+    };
+    while (!reapNow(WNOHANG)) {
         if (Clock::now() >= deadline) {
             kill();
             // A killed child ends at once; this wait is for the kernel, not for the child's work.
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            reapNow(0);
             break;
         }
         ::usleep(2000);
     }
     const std::lock_guard lock(reap_);
-    reaped_ = true;
-    exit_.normal = WIFEXITED(status);
-    exit_.code = exit_.normal ? WEXITSTATUS(status) : (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
     return exit_;
 }
 
