@@ -20,6 +20,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 // The title strip's colour as the window layout gives it: a number whose low byte is red.
@@ -58,6 +61,7 @@ public:
         beginResetModel();
         hits_ = std::move(hits);
         searched_ = searched;
+        excerpts_.assign(hits_.size(), std::nullopt);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -74,8 +78,13 @@ public:
         // A cell shows a line's worth of its page around the word found (the start of a page is
         // often only its running header); laying out the whole page for every row shown would
         // make each paint of a long list slow.
-        return role == kWholeTextRole ? hit.text
-                                      : pageindex::hitExcerpt(hit.text, searched_, kShownCharacters);
+        if (role == kWholeTextRole)
+            return hit.text;
+        // Made once a row: a paint or a size hint asks again and again.
+        std::optional<QString>& excerpt = excerpts_[static_cast<size_t>(index.row())];
+        if (!excerpt)
+            excerpt = pageindex::hitExcerpt(hit.text, searched_, kShownCharacters);
+        return *excerpt;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
@@ -89,6 +98,7 @@ public:
 private:
     std::vector<pageindex::SearchHit> hits_;
     QString searched_;
+    mutable std::vector<std::optional<QString>> excerpts_; // the rows' excerpts, as they are first shown
 };
 
 } // namespace
