@@ -1,12 +1,16 @@
 #include "updater/ports.h"
 
 #include "boxes/caption_fit.h"
+#include "updater/updater_log.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -54,7 +58,7 @@ QString xdgOpenFailure(int status) {
 
 } // namespace
 
-bool DesktopFileOpener::open(const QString& path, QString* cause) {
+void DesktopFileOpener::open(const QString& path, QObject* context, Done done) {
     // xdg-open takes a file name or a URL; a file URL keeps every character of the name.
     const QByteArray url = QUrl::fromLocalFile(path).toEncoded();
     char program[] = "xdg-open";
@@ -62,27 +66,37 @@ bool DesktopFileOpener::open(const QString& path, QString* cause) {
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (rc != 0) {
-        *cause =
-            QStringLiteral("xdg-open could not be run: %1").arg(QString::fromLocal8Bit(std::strerror(rc)));
-        return false;
+        done(false,
+             QStringLiteral("xdg-open could not be run: %1").arg(QString::fromLocal8Bit(std::strerror(rc))));
+        return;
     }
     // A desktop's xdg-open hands the file over and ends at once; the plain one may run the
-    // handler in the foreground, and then it stays a child of no one once the updater ends.
-    for (int waited = 0; waited < kHandOverMs; waited += 50) {
+    // handler in the foreground, and then it stays a child of no one once the updater ends. It is
+    // watched from the event loop, so the window keeps painting and a signal still ends the updater.
+    auto* watch = new QTimer(context);
+    watch->setInterval(50);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, pid, started, done = std::move(done)] {
         int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                return true;
-            *cause = WIFEXITED(status) ? xdgOpenFailure(WEXITSTATUS(status))
-                                       : QStringLiteral("xdg-open ended by signal %1").arg(WTERMSIG(status));
-            return false;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r < 0 && errno == EINTR)
+            return;
+        if (r == 0 && started->elapsed() < kHandOverMs)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (r < 0)
+            qCWarning(lcUpdater) << "xdg-open could not be waited for:" << std::strerror(errno)
+                                 << "; the file counts as handed over";
+        if (r != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            done(true, {});
+            return;
         }
-        if (done < 0)
-            return true;
-        QThread::msleep(50);
-    }
-    return true;
+        done(false, WIFEXITED(status) ? xdgOpenFailure(WEXITSTATUS(status))
+                                      : QStringLiteral("xdg-open ended by signal %1").arg(WTERMSIG(status)));
+    });
+    watch->start();
 }
 
 } // namespace updater

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace updater {
 
@@ -17,9 +20,11 @@ public:
 // Opens a file with the desktop's default action, as a double click in the file manager would.
 class FileOpener {
 public:
+    using Done = std::function<void(bool opened, const QString& cause)>;
     virtual ~FileOpener() = default;
-    // False when the desktop could not open it; `cause` then says why, for the log.
-    virtual bool open(const QString& path, QString* cause) = 0;
+    // `done` gets whether the desktop took the file and, when not, why (for the log). It runs on
+    // the calling thread, at once or later, and never once `context` is gone.
+    virtual void open(const QString& path, QObject* context, Done done) = 0;
 };
 
 class QtUpdaterPrompts : public UpdaterPrompts {
@@ -33,7 +38,7 @@ public:
 // the handler in the foreground and is left to it.
 class DesktopFileOpener : public FileOpener {
 public:
-    bool open(const QString& path, QString* cause) override;
+    void open(const QString& path, QObject* context, Done done) override;
 };
 
 } // namespace updater

@@ -102,13 +102,15 @@ void UpdaterLogic::clDownLoader1ProcessCompleted() {
     const QString installer = installerPath();
     if (!DownloadSucceeded || installer.isEmpty() || !QFileInfo::exists(installer))
         return;
-    QString cause;
-    if (!opener_.open(installer, &cause)) {
-        // The user must know the update did not happen; the installer stays where it was fetched.
-        qCWarning(lcUpdater).noquote() << "the installer" << installer << "could not be started:" << cause;
-        prompts_.show(QStringLiteral("Installer could not be started"), QStringLiteral("Error"));
-    }
-    Q_EMIT quitRequested();
+    opener_.open(installer, this, [this, installer](bool opened, const QString& cause) {
+        if (!opened) {
+            // The user must know the update did not happen; the installer stays where it was fetched.
+            qCWarning(lcUpdater).noquote()
+                << "the installer" << installer << "could not be started:" << cause;
+            prompts_.show(QStringLiteral("Installer could not be started"), QStringLiteral("Error"));
+        }
+        Q_EMIT quitRequested();
+    });
 }
 
 bool UpdaterLogic::FormCloseQuery() {

@@ -33,11 +33,9 @@ public:
 // Records the files the updater asks the desktop to open, and opens none.
 class RecordingOpener : public updater::FileOpener {
 public:
-    bool open(const QString& path, QString* cause) override {
+    void open(const QString& path, QObject*, Done done) override {
         opened << path;
-        if (!failure.isEmpty())
-            *cause = failure;
-        return failure.isEmpty();
+        done(failure.isEmpty(), failure);
     }
     QStringList opened;
     QString failure; // set: every open fails with it

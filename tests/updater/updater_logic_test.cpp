@@ -7,15 +7,19 @@
 #include "updater/updater_logic.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -334,11 +338,23 @@ TEST_P(DesktopOpener, ReportsWhetherTheDesktopTookTheFile) {
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + savedPath);
     updater::DesktopFileOpener opener;
-    QString cause;
-    const bool opened = opener.open(tools.filePath(QStringLiteral("install_selvor.exe")), &cause);
+    QObject context;
+    std::optional<std::pair<bool, QString>> answer;
+    opener.open(tools.filePath(QStringLiteral("install_selvor.exe")), &context,
+                [&](bool opened, const QString& cause) { answer.emplace(opened, cause); });
     qputenv("PATH", savedPath);
-    EXPECT_EQ(opened, GetParam().opened);
-    EXPECT_EQ(cause, QString::fromUtf8(GetParam().cause));
+    // The window's events run while xdg-open is watched: the opener holds nothing.
+    bool eventsRanFirst = false;
+    QTimer::singleShot(0, &context, [&] { eventsRanFirst = !answer; });
+    // The answer comes from the event loop, which runs meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(eventsRanFirst);
+    EXPECT_EQ(answer->first, GetParam().opened);
+    EXPECT_EQ(answer->second, QString::fromUtf8(GetParam().cause));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOpener,
@@ -347,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopOpener,
                                                       "echo 'no method available' >&2; exit 3", false,
                                                       "xdg-open: no program to open this kind of file"},
                                            OpenerCase{"TheProgramFailed", "exit 4", false,
-                                                      "xdg-open: the program that opens it failed"}),
+                                                      "xdg-open: the program that opens it failed"},
+                                           OpenerCase{"TheProgramFailedAfterASecond", "sleep 1; exit 4",
+                                                      false, "xdg-open: the program that opens it failed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
