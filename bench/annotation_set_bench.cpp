@@ -97,8 +97,11 @@ int main(int argc, char** argv) {
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {45000, int(annot::kMaxDownloadAnswerBytes / row(0).size()) - 1000};
+    if (sizes.isEmpty()) {
+        // The largest set whose answer stays under the cap, from the mean size of a row with its comma.
+        const double perRow = double(answer(10000).size()) / 10000;
+        sizes = {45000, int(double(annot::kMaxDownloadAnswerBytes) / perRow * 0.99)};
+    }
     for (int rows : sizes)
         run(rows);
     return 0;

@@ -307,17 +307,23 @@ int firstPageBench(const QString& self, const QString& book) {
             inside.push_back(figures.value(0).toDouble());
             loads.push_back(figures.value(1).toDouble());
         }
-        mutools.push_back(runProcess(QStringLiteral("mutool"),
-                                     {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                      QStringLiteral("96"), QStringLiteral("-o"),
-                                      out.filePath(QStringLiteral("m.pnm")), book, QStringLiteral("1")}));
-        pdftoppms.push_back(
-            runProcess(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("1"),
-                        QStringLiteral("-l"), QStringLiteral("1"), book, out.filePath(QStringLiteral("p"))}));
+        // A peer that failed (or is missing) gives -1: it is left out rather than counted.
+        const auto keep = [](std::vector<double>& into, double ms) {
+            if (ms >= 0)
+                into.push_back(ms);
+        };
+        keep(mutools, runProcess(QStringLiteral("mutool"),
+                                 {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                  QStringLiteral("96"), QStringLiteral("-o"),
+                                  out.filePath(QStringLiteral("m.pnm")), book, QStringLiteral("1")}));
+        keep(pdftoppms, runProcess(QStringLiteral("pdftoppm"),
+                                   {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
+                                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), book,
+                                    out.filePath(QStringLiteral("p"))}));
     }
-    if (inside.empty()) {
-        std::fprintf(stderr, "the first-page child failed on %s\n", qPrintable(book));
+    if (inside.empty() || mutools.empty() || pdftoppms.empty()) {
+        std::fprintf(stderr, "the first-page child or a peer failed on %s (run bash bench/setup)\n",
+                     qPrintable(book));
         return 1;
     }
     const double open = stats(inside).median, whole = stats(wholes).median;

@@ -40,6 +40,7 @@ NoteWindow::NoteWindow(Prompts& prompts, Database& db, const SignedInUser& user,
                        QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), prompts_(prompts), db_(db), user_(user),
       saveRectangle_(std::move(saveRectangle)) {
+    // Pressing any bare part of the window, the title strip included, moves the window.
     new WindowMover(this);
     setObjectName(QStringLiteral("NotesF"));
     setFixedSize(282, 229);

@@ -68,7 +68,6 @@ protected:
     // The user types the note right after the drag that opened the window.
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Pressing any bare part of the window, the title strip included, moves the window.
 
 private:
     void setEditorFont(const annot::NoteFont& font);
