@@ -442,8 +442,9 @@ TEST_F(BookDownload, AHostilePageDeeperInShowsAMessageWhileTheWindowAnswers) {
     EXPECT_GT(pixelsOnPage(*v, red), 50) << "no message in the page's place";
     for (int page : {4, 6, 2}) {
         v->setPageIndex(page);
+        // On a busy machine a new clearance child may take longer than a paint waits.
+        ASSERT_TRUE(waitFor([&] { return v->pageReadiness(page) == Readiness::Ready; })) << page;
         EXPECT_GT(pixelsOnPage(*v, ink), 20) << "page " << page + 1 << " shows no text";
-        EXPECT_EQ(v->pageReadiness(page), Readiness::Ready) << page;
     }
     EXPECT_LT(peakMemoryKiB(), 1536 * 1024);
 

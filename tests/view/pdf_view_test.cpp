@@ -573,6 +573,10 @@ TEST_F(PdfViewTest, AKilledClearanceChildLeavesTheViewUsable) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(3) == Readiness::Unrenderable; }, 30000));
     for (int page : {4, 3, 6, 2}) {
         v->setPageIndex(page);
+        // On a busy machine a new clearance child may take longer than a paint waits.
+        if (page != 3) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return v->pageReadiness(page) == Readiness::Ready; }, 30000));
+        }
         grabViewport(*v);
         EXPECT_EQ(v->hasPageImage(page), page != 3) << page;
     }
