@@ -31,10 +31,6 @@ BuildResult failed(int pageCount, const QString& why) {
     return {BuildResult::Status::Failed, pageCount, why};
 }
 
-} // namespace
-
-namespace {
-
 // The page texts as the helper program reads them in a child process: a book that makes the PDF
 // library loop, blow up or crash costs that child, which is killed, and never the reader.
 class PageReading {
